@@ -1,0 +1,22 @@
+# Build-time settings. The program reads no configuration at run time: a deployment sets
+# the maker's real hosts and update key here, and they are compiled in.
+set(MINRO_APP_HOST "app.tolvhq.io" CACHE STRING "Host of the web application (frontend_url is https://HOST/)")
+set(MINRO_APP_DOMAIN "tolvhq.io" CACHE STRING "Registrable domain of the web application's host")
+set(MINRO_SITE_DOMAIN "tolv.app" CACHE STRING "The maker's site domain (also the site host)")
+set(MINRO_SIGN_IN_HOSTS "accounts.youtube.com;accounts.google.com" CACHE STRING
+  "Exact sign-in hosts: the 20-character one, then the 19-character one")
+set(MINRO_SIGN_IN_HOST_PREFIXES "accounts.google.;www.google." CACHE STRING
+  "Sign-in host prefixes, each ending in '.': the 16-character one, then the 11-character one")
+set(MINRO_UPDATER_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTQ2NUU5Q0NGOEE3MzAyClJXUUNjNHJQbkY1R0JYTGxXWk11dEoycGVaT1JFUmtlRkdqRnVmMWVsdWhSNVkzbUNRZzNybHBQCg==" CACHE STRING
+  "base64 of the minisign public-key file that signs update packages")
+set(MINRO_PACKAGE_DESCRIPTION "Tolv desktop — the tolv.app web application with native printer support." CACHE STRING
+  "One-sentence package description")
+
+list(GET MINRO_SIGN_IN_HOSTS 0 MINRO_SIGN_IN_HOST_LONG)
+list(GET MINRO_SIGN_IN_HOSTS 1 MINRO_SIGN_IN_HOST_SHORT)
+list(GET MINRO_SIGN_IN_HOST_PREFIXES 0 MINRO_SIGN_IN_PREFIX_LONG)
+list(GET MINRO_SIGN_IN_HOST_PREFIXES 1 MINRO_SIGN_IN_PREFIX_SHORT)
+
+set(MINRO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/config/build_settings.hpp.in
+  ${MINRO_GENERATED_DIR}/minro/build_settings.hpp @ONLY)

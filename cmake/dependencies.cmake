@@ -1,0 +1,23 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(fmt REQUIRED)
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(KEYBINDER REQUIRED IMPORTED_TARGET keybinder-3.0)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+find_library(CUPS_LIBRARY cups REQUIRED)
+find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
+if(NOT EXISTS /usr/include/asio.hpp)
+  message(FATAL_ERROR "standalone asio (libasio-dev) is required")
+endif()
+
+add_library(minro_deps INTERFACE)
+target_compile_definitions(minro_deps INTERFACE ASIO_NO_DEPRECATED ASIO_NO_TS_EXECUTORS)
+target_include_directories(minro_deps SYSTEM INTERFACE ${CUPS_INCLUDE_DIR})
+target_link_libraries(minro_deps INTERFACE
+  nlohmann_json::nlohmann_json fmt::fmt Threads::Threads
+  PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::KEYBINDER PkgConfig::X11
+  PkgConfig::SODIUM PkgConfig::CURL ${CUPS_LIBRARY})

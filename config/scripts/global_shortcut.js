@@ -1,0 +1,1 @@
+// global_shortcut page script

@@ -1,0 +1,45 @@
+// Absolute URLs as the program reads them: parsed by GLib's URI parser and normalised the
+// way the web view serialises addresses (scheme and host in lower case, the scheme's
+// default port dropped). Navigation policy and the permission check both read URLs
+// through this one type, so they always agree on what an address is.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace minro::platform {
+
+class Url {
+ public:
+  // Nothing when the text is not an absolute URL.
+  static std::optional<Url> parse(std::string_view text);
+
+  const std::string& scheme() const { return scheme_; }
+  bool has_host() const { return host_.has_value(); }
+  // The host as serialised: a domain in lower case, an IPv6 literal without brackets.
+  const std::string& host() const;
+  // The explicit port, or nothing for the scheme's default port.
+  std::optional<std::uint16_t> port() const { return port_; }
+  // The port, with the scheme's default filled in (nothing when the scheme has none).
+  std::optional<std::uint16_t> port_or_default() const;
+  const std::string& path() const { return path_; }
+  const std::optional<std::string>& query() const { return query_; }
+  const std::optional<std::string>& fragment() const { return fragment_; }
+  // The whole normalised address.
+  const std::string& str() const { return serialized_; }
+
+  static std::optional<std::uint16_t> default_port(std::string_view scheme);
+
+ private:
+  std::string scheme_;
+  std::optional<std::string> host_;
+  std::optional<std::uint16_t> port_;
+  std::string path_;
+  std::optional<std::string> query_;
+  std::optional<std::string> fragment_;
+  std::string serialized_;
+};
+
+}  // namespace minro::platform
