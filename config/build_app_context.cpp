@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "config/default_window_icon.hpp"
 #include "config/global_api_scripts.hpp"
 #include "config/permission_set.hpp"
 #include "minro/build_settings.hpp"
+#include "platform/icon/embedded_icon_resources.hpp"
 
 namespace minro::config {
 
@@ -83,7 +85,8 @@ Result<AppContext> build_app_context(EmbeddedAssets assets) {
   context.embedded_assets = std::move(assets);
 
   // 8. The default window icon: cosmetic, a failure only leaves it absent.
-  context.default_window_icon = std::nullopt;
+  EmbeddedIconResources icons;
+  context.default_window_icon = load_default_window_icon(icons);
 
   // 9. Package identity.
   auto semver = SemVer::parse(std::string(build_settings::version));
