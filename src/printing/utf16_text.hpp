@@ -1,0 +1,20 @@
+// Text at the spooler boundary: UTF-16 there, UTF-8 inside the program.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace minro::printing {
+
+// The units of `text` up to its first NUL; empty for null.
+std::u16string_view until_nul(const char16_t* text);
+
+// Strict conversion: nullopt when `text` holds an unpaired surrogate.
+std::optional<std::string> utf16_to_utf8(std::u16string_view text);
+
+// Strict conversion: nullopt when `text` is not valid UTF-8 (overlong forms, surrogates and
+// values beyond U+10FFFF included).
+std::optional<std::u16string> utf8_to_utf16(std::string_view text);
+
+}  // namespace minro::printing
