@@ -1,11 +1,11 @@
-#include "printing/utf16_text.hpp"
+#include "platform/text/utf16.hpp"
 
 #include <gtest/gtest.h>
 
-namespace minro::printing {
+namespace minro::platform {
 namespace {
 
-TEST(Utf16Text, ConvertsValidTextBothWays) {
+TEST(Utf16, ConvertsValidTextBothWays) {
   struct Case {
     std::u16string utf16;
     std::string utf8;
@@ -24,7 +24,7 @@ TEST(Utf16Text, ConvertsValidTextBothWays) {
   }
 }
 
-TEST(Utf16Text, RejectsUnpairedSurrogates) {
+TEST(Utf16, RejectsUnpairedSurrogates) {
   const std::u16string bad[] = {
       std::u16string(1, u'\xD800'),
       std::u16string(1, u'\xDC00'),
@@ -34,16 +34,16 @@ TEST(Utf16Text, RejectsUnpairedSurrogates) {
   for (const auto& text : bad) EXPECT_EQ(utf16_to_utf8(text), std::nullopt);
 }
 
-TEST(Utf16Text, RejectsInvalidUtf8) {
+TEST(Utf16, RejectsInvalidUtf8) {
   const std::string bad[] = {"\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xff"};
   for (const auto& text : bad) EXPECT_EQ(utf8_to_utf16(text), std::nullopt) << text;
 }
 
-TEST(Utf16Text, UntilNulStopsAtTheFirstNulAndTakesNull) {
+TEST(Utf16, UntilNulStopsAtTheFirstNulAndTakesNull) {
   const char16_t text[] = u"ab\0cd";
   EXPECT_EQ(until_nul(text), u"ab");
   EXPECT_EQ(until_nul(nullptr), u"");
 }
 
 }  // namespace
-}  // namespace minro::printing
+}  // namespace minro::platform

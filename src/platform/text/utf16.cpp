@@ -1,8 +1,8 @@
-#include "printing/utf16_text.hpp"
+#include "platform/text/utf16.hpp"
 
 #include <cstdint>
 
-namespace minro::printing {
+namespace minro::platform {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
   return out;
 }
 
-}  // namespace minro::printing
+}  // namespace minro::platform

@@ -1,11 +1,11 @@
-// Text at the spooler boundary: UTF-16 there, UTF-8 inside the program.
+// Strict conversion between UTF-16 (the spooler's texts) and UTF-8 (the program's).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace minro::printing {
+namespace minro::platform {
 
 // The units of `text` up to its first NUL; empty for null.
 std::u16string_view until_nul(const char16_t* text);
@@ -17,4 +17,4 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view text);
 // values beyond U+10FFFF included).
 std::optional<std::u16string> utf8_to_utf16(std::string_view text);
 
-}  // namespace minro::printing
+}  // namespace minro::platform
