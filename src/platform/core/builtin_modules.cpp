@@ -25,8 +25,11 @@ std::optional<std::string> text_argument(const Invocation& invocation, std::stri
 
 std::optional<std::uint64_t> id_argument(const Invocation& invocation, std::string_view key) {
   const Json* value = argument(invocation, key);
-  if (value == nullptr || !value->is_number_unsigned()) return std::nullopt;
-  return value->get<std::uint64_t>();
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+  auto signed_value = value->get<std::int64_t>();
+  if (signed_value < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(signed_value);
 }
 
 class EventModule final : public Plugin {

@@ -62,4 +62,9 @@ void run_until(const std::function<bool()>& done) {
   while (!done()) g_main_context_iteration(g_main_context_default(), TRUE);
 }
 
+void run_pending() {
+  while (g_main_context_iteration(g_main_context_default(), FALSE)) {
+  }
+}
+
 }  // namespace minro::platform::main_thread

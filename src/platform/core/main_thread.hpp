@@ -17,5 +17,7 @@ void post(std::move_only_function<void()> fn);
 // Runs queued functions and other due loop work until `done` holds; for code that waits
 // on the main thread without a running loop (tests, start-up).
 void run_until(const std::function<bool()>& done);
+// Runs what is due on the main loop now, without waiting.
+void run_pending();
 
 }  // namespace minro::platform::main_thread

@@ -76,7 +76,7 @@ std::string SemVer::to_string() const {
 
 std::strong_ordering operator<=>(const SemVer& a, const SemVer& b) {
   if (auto c = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch); c != 0) return c;
-  if (a.pre.empty() || b.pre.empty()) return b.pre.empty() <=> a.pre.empty();
+  if (a.pre.empty() || b.pre.empty()) return a.pre.empty() <=> b.pre.empty();
   for (std::size_t i = 0; i < std::min(a.pre.size(), b.pre.size()); ++i) {
     const auto& x = a.pre[i];
     const auto& y = b.pre[i];

@@ -1,0 +1,131 @@
+#include "platform/core/app.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fakes/headless_app.hpp"
+#include "platform/core/main_thread.hpp"
+
+namespace minro::platform {
+namespace {
+
+using testing::HeadlessApp;
+
+// A plugin whose one command answers with its arguments, later or never as told.
+class EchoPlugin final : public Plugin {
+ public:
+  std::string name() const override { return "echo"; }
+  Result<> setup(AppHandle&, const OrderedJson*) override { return {}; }
+  bool invoke(std::string_view command, Invocation&& invocation) override {
+    if (command == "back") {
+      invocation.responder.resolve(std::get<Json>(invocation.message.payload));
+      return true;
+    }
+    if (command == "drop") {
+      auto gone = std::move(invocation);
+      return true;
+    }
+    return false;
+  }
+};
+
+AppContext context_granting(std::initializer_list<const char*> extra) {
+  auto context = *config::build_app_context({});
+  auto& table = context.permission_set.granted_commands;
+  for (const char* name : extra) table[name] = table["printers"];
+  return context;
+}
+
+struct AppCore : ::testing::Test {
+  HeadlessApp headless;
+  std::shared_ptr<testing::HeadlessWebview> page;
+  void SetUp() override {
+    AppBuilder builder;
+    builder.plugin(std::make_unique<EchoPlugin>());
+    ASSERT_TRUE(headless.build(builder, context_granting({"plugin:echo|back", "plugin:echo|drop",
+                                                          "plugin:echo|nothing"})));
+    page = headless.open_window("main");
+  }
+};
+
+TEST_F(AppCore, PluginCommandsAreRoutedByTheirName) {
+  EXPECT_EQ(page->invoke("plugin:echo|back", Json{{"a", 1}}), (InvokeResponse{true, R"({"a":1})"}));
+  EXPECT_EQ(page->invoke("plugin:echo|nothing", Json::object()),
+            (InvokeResponse{false, R"("Command plugin:echo|nothing not found")"}));
+  EXPECT_EQ(page->invoke("plugin:echo|drop", Json::object()),
+            (InvokeResponse{false, R"("Command plugin:echo|drop ended without an answer")"}))
+      << "a responder dropped unanswered still answers once";
+}
+
+TEST_F(AppCore, EventsReachTheListeningPagesInOrderWithTheirPayloadIntact) {
+  auto id = page->invoke("plugin:event|listen", Json{{"event", "printers"}, {"handler", 7}});
+  ASSERT_TRUE(id.ok);
+  auto app = headless.handle();
+  const std::string tricky = R"(["quote \" </script> )" "\u2028" R"("])";
+  ASSERT_TRUE(app.emit("printers", "[]"));
+  ASSERT_TRUE(app.emit("printers", tricky));
+  ASSERT_TRUE(app.emit("other", "1"));
+  main_thread::run_until([&] { return page->events.size() >= 2; });
+  main_thread::run_pending();
+  ASSERT_EQ(page->events.size(), 2u) << "only events the page listens to";
+  EXPECT_EQ(page->events[0].payload, "[]");
+  EXPECT_EQ(page->events[1].payload, tricky);
+  EXPECT_EQ(page->events[1].handlers, std::vector<std::uint64_t>{7});
+
+  ASSERT_TRUE(page->invoke("plugin:event|unlisten", Json{{"event", "printers"}, {"eventId", Json::parse(id.json)}}).ok);
+  ASSERT_TRUE(app.emit("printers", "[1]"));
+  main_thread::run_pending();
+  EXPECT_EQ(page->events.size(), 2u);
+}
+
+TEST_F(AppCore, EventNamesAreChecked) {
+  auto app = headless.handle();
+  for (const char* good : {"printers", "a-b/c:d_E9"}) EXPECT_TRUE(app.emit(good, "null")) << good;
+  for (const char* bad : {"", "has space", "dot.ted", "ünï"}) EXPECT_FALSE(app.emit(bad, "null")) << bad;
+}
+
+TEST_F(AppCore, TheHandOverIsRefusedOnceTheWebViewIsGone) {
+  auto app = headless.handle();
+  auto found = app.get_webview_window("main");
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->is_webview_window);
+  bool ran = false;
+  EXPECT_TRUE(app.run_on_webview(found->webview, [&](WebviewPlatformObjects) { ran = true; }));
+  main_thread::run_until([&] { return ran; });
+
+  ASSERT_TRUE(found->window->close());
+  main_thread::run_until([&] { return !app.get_webview_window("main"); });
+  EXPECT_FALSE(app.run_on_webview(found->webview, [](WebviewPlatformObjects) {}));
+  EXPECT_FALSE(app.webview_window_builder(app.config().windows.front()) ? false : true)
+      << "the label is free again";
+}
+
+TEST(AppRun, TheSetupHookRunsOnceAndClosingTheLastWindowEndsTheLoop) {
+  HeadlessApp headless;
+  int setups = 0;
+  AppBuilder builder;
+  builder.setup([&](AppHandle& app) -> Result<> {
+    ++setups;
+    auto window = app.webview_window_builder(app.config().windows.front());
+    auto built = window->build();
+    (void)built->window->close();
+    return {};
+  });
+  ASSERT_TRUE(headless.build(builder));
+  EXPECT_EQ(headless.app->run(), 0);
+  EXPECT_EQ(setups, 1);
+}
+
+TEST(AppRun, AFailingSetupHookEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        HeadlessApp headless;
+        AppBuilder builder;
+        builder.setup([](AppHandle&) -> Result<> { return fail("no luck"); });
+        (void)headless.build(builder);
+        headless.app->run();
+      },
+      ::testing::ExitedWithCode(101), "Failed to setup app: error encountered during setup hook: no luck");
+}
+
+}  // namespace
+}  // namespace minro::platform
