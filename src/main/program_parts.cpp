@@ -5,6 +5,8 @@
 #include "main/app_main.hpp"
 #include "main/command_dispatcher.hpp"
 #include "main/setup_app.hpp"
+#include "minro/build_settings.hpp"
+#include "platform/gtk/gtk_window_backend.hpp"
 #include "platform/core/thread.hpp"
 
 namespace minro {
@@ -25,7 +27,9 @@ ProgramParts program_parts() {
     return command_dispatcher(std::move(invocation), tasks, Runtime::global());
   };
   parts.build_context = config::build_app_context;
-  parts.window_backend = [] { return std::unique_ptr<WindowBackend>(); };
+  parts.window_backend = [] {
+    return gtk::make_gtk_window_backend({std::string(build_settings::identifier)});
+  };
   return parts;
 }
 

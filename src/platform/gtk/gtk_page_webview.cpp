@@ -1,0 +1,180 @@
+#include "platform/gtk/gtk_page_webview.hpp"
+
+#include <memory>
+
+#include "platform/core/json.hpp"
+#include "platform/core/url.hpp"
+#include "platform/gtk/gtk_native_window.hpp"
+#include "platform/gtk/page_bridge.hpp"
+#include "platform/print/webkit_print_objects.hpp"
+
+namespace minro::platform::gtk {
+
+namespace {
+
+// One pending answer to the bridge: the reply and the script context its value lives in.
+class BridgeReply {
+ public:
+  BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
+  ~BridgeReply() { webkit_script_message_reply_unref(reply_); }
+  BridgeReply(const BridgeReply&) = delete;
+  BridgeReply& operator=(const BridgeReply&) = delete;
+
+  void send(const std::string& text) {
+    auto value = adopt(jsc_value_new_string_from_bytes(
+        context_.get(), adopt_bytes(g_bytes_new(text.data(), text.size())).get()));
+    webkit_script_message_reply_return_value(reply_, value.get());
+  }
+  void fail(const std::string& message) { send(encode_answer({false, Json(message).dump()})); }
+
+ private:
+  struct BytesUnref {
+    void operator()(GBytes* b) const { g_bytes_unref(b); }
+  };
+  static std::unique_ptr<GBytes, BytesUnref> adopt_bytes(GBytes* b) { return std::unique_ptr<GBytes, BytesUnref>(b); }
+
+  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
+};
+
+const char* request_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+  return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
+}  // namespace
+
+GtkPageWebview::GtkPageWebview(std::string label, std::string window_label, WebKitWebView* view,
+                               std::weak_ptr<GtkNativeWindow> window, WebviewHandlers handlers)
+    : label_(std::move(label)),
+      window_label_(std::move(window_label)),
+      view_(retain(view)),
+      content_manager_(retain(webkit_web_view_get_user_content_manager(view))),
+      window_(std::move(window)),
+      handlers_(std::move(handlers)) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), this);
+  g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
+  const std::string signal = std::string("script-message-with-reply-received::") + bridge_handler_name;
+  g_signal_connect(content_manager_.get(), signal.c_str(), G_CALLBACK(on_message), this);
+}
+
+GtkPageWebview::~GtkPageWebview() {
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
+}
+
+bool GtkPageWebview::allow_navigation(const char* uri) const {
+  // An address we cannot read is never followed.
+  auto url = uri != nullptr ? Url::parse(uri) : std::nullopt;
+  if (!url) return false;
+  return !handlers_.on_navigation || handlers_.on_navigation(*url);
+}
+
+void GtkPageWebview::request_new_window(const char* uri) {
+  auto url = uri != nullptr ? Url::parse(uri) : std::nullopt;
+  if (!url || !handlers_.on_new_window) return;
+  if (handlers_.on_new_window(*url, NewWindowFeatures{}) != NewWindowResponse::allow) return;
+  // The program has one window: an allowed new window opens in it, and the navigation
+  // handler is asked about that load like about any other.
+  webkit_web_view_load_uri(view_.get(), url->str().c_str());
+}
+
+gboolean GtkPageWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<GtkPageWebview*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  const char* uri = request_uri(webkit_navigation_policy_decision_get_navigation_action(navigation));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    self->request_new_window(uri);
+    return TRUE;
+  }
+  if (self->allow_navigation(uri)) webkit_policy_decision_use(decision);
+  else webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* GtkPageWebview::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  static_cast<GtkPageWebview*>(data)->request_new_window(request_uri(action));
+  return nullptr;
+}
+
+void GtkPageWebview::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkPageWebview*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  self->committed_uri_ = uri != nullptr ? uri : "";
+}
+
+gboolean GtkPageWebview::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+  auto* self = static_cast<GtkPageWebview*>(data);
+  auto answer = std::make_unique<BridgeReply>(reply, jsc_value_get_context(value));
+  if (self->destroyed_ || !jsc_value_is_string(value)) {
+    answer->fail("invalid bridge message");
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  auto call = parse_bridge_message(text.get());
+  if (!call) {
+    answer->fail(call.error().message);
+    return TRUE;
+  }
+  auto origin = page_origin(call->document_url, self->committed_uri_);
+  if (!origin) {
+    answer->fail(origin.error().message);
+    return TRUE;
+  }
+  self->handlers_.on_invoke(std::move(call->request), std::move(*origin),
+                            [answer = std::move(answer)](InvokeResponse response) {
+                              answer->send(encode_answer(response));
+                            });
+  return TRUE;
+}
+
+gboolean GtkPageWebview::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<GtkPageWebview*>(data);
+  auto window = self->window_.lock();
+  if (window && event->type == GDK_BUTTON_PRESS) {
+    window->note_button_press(ButtonPress{event->button, static_cast<gint>(event->x_root),
+                                                 static_cast<gint>(event->y_root), event->time});
+  }
+  return FALSE;
+}
+
+gboolean GtkPageWebview::on_button_release(GtkWidget*, GdkEventButton*, gpointer data) {
+  if (auto window = static_cast<GtkPageWebview*>(data)->window_.lock()) window->note_button_release();
+  return FALSE;
+}
+
+void GtkPageWebview::on_destroy(GtkWidget*, gpointer data) { static_cast<GtkPageWebview*>(data)->destroyed_ = true; }
+
+void GtkPageWebview::run_in_bridge(const std::string& script) {
+  if (destroyed_) return;
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()),
+                                      bridge_world_name, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkPageWebview::deliver_event(std::string_view event, std::string_view payload_json,
+                                   std::span<const std::uint64_t> listener_ids) {
+  run_in_bridge(event_script(event, payload_json, listener_ids));
+}
+
+void GtkPageWebview::deliver_channel_message(std::uint64_t channel_id, std::string_view payload_json) {
+  run_in_bridge(channel_script(channel_id, payload_json));
+}
+
+WebviewPlatformObjects GtkPageWebview::platform_objects() {
+  if (destroyed_) return {};
+  return make_webkit_print_objects(view_.get());
+}
+
+}  // namespace minro::platform::gtk

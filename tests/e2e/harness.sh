@@ -1,0 +1,220 @@
+# The end-to-end harness: the shipped program, unchanged, in a world of its own.
+#
+# Source it from a test script, then:
+#   harness_enter "$0" "$@"   re-runs the script inside a private network + mount
+#                             namespace (does nothing when already inside)
+#   harness_start             loopback network, host names, test CA, display and window
+#                             manager, private cupsd with a PDF printer, https server
+#   harness_start_program     starts the program; its output goes to $HARNESS_DIR/minro.log
+#   harness_wait_report STEP [SECONDS]   waits for the page's report STEP, prints it (JSON)
+#   harness_screenshot FILE   a PNG of the whole screen
+#
+# Inside the namespace only `lo` exists: the host names of the web application, a
+# subdomain of it and the maker's site resolve to 127.0.0.1 through a bind-mounted
+# /etc/hosts, and a bind-mounted CA bundle makes the program trust the test CA. Nothing
+# else on the machine changes; every mount and process ends with the namespace.
+#
+# Environment it reads: HARNESS_DISPLAY=user to use $DISPLAY instead of a private Xvfb;
+# HARNESS_KEEP=1 to keep $HARNESS_DIR.
+# Set for the test: MINRO_BIN, BUILD_DIR, HARNESS_DIR, APP_HOST, APP_DOMAIN, SITE_DOMAIN,
+# SUB_HOST, PRINTER_NAME, PDF_DIR, DISPLAY, CUPS_SERVER, PROGRAM_PID.
+
+HARNESS_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+HARNESS_ROOT=$(cd "$HARNESS_SOURCE_DIR/../.." && pwd)
+HARNESS_PIDS=()
+
+harness_log() { echo "harness: $*" >&2; }
+harness_fail() { echo "FAIL: $*" >&2; exit 1; }
+
+harness_enter() {  # script, args...
+  local script=$1; shift
+  if [ -z "${HARNESS_IN_NAMESPACE:-}" ]; then
+    [ "$(id -u)" -eq 0 ] || harness_fail "the harness needs root (network and mount namespaces)"
+    export HARNESS_IN_NAMESPACE=1
+    exec unshare --net --mount --propagation private -- bash "$script" "$@"
+  fi
+}
+
+harness_wait_for() {  # seconds, command...
+  local tries=$(( $1 * 20 )); shift
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+
+# A value of the generated build settings header, e.g. app_host.
+harness_build_setting() {
+  sed -n "s/.*inline constexpr std::string_view $1 = \"\\(.*\\)\";/\\1/p" "$BUILD_DIR/generated/minro/build_settings.hpp"
+}
+
+harness_cleanup() {
+  local i
+  for (( i=${#HARNESS_PIDS[@]}-1; i>=0; i-- )); do
+    kill "${HARNESS_PIDS[$i]}" 2>/dev/null || true
+  done
+  for pid in "${HARNESS_PIDS[@]}"; do
+    for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  [ -n "${HARNESS_DIR:-}" ] && [ -d "$HARNESS_DIR/cups" ] && \
+    bash "$HARNESS_ROOT/tests/support/private_cupsd.sh" stop "$HARNESS_DIR/cups" >/dev/null 2>&1
+  if [ -n "${HARNESS_DIR:-}" ] && [ -z "${HARNESS_KEEP:-}" ]; then rm -rf "$HARNESS_DIR"; fi
+}
+
+harness_network() {
+  ip link set lo up
+  # With only loopback addresses glibc answers no IPv4 address for a name.
+  ip addr add 10.254.254.1/32 dev lo
+}
+
+harness_hosts() {
+  APP_HOST=$(harness_build_setting app_host)
+  APP_DOMAIN=$(harness_build_setting app_domain)
+  SITE_DOMAIN=$(harness_build_setting site_domain)
+  SUB_HOST="staging.$APP_DOMAIN"
+  [ -n "$APP_HOST" ] && [ -n "$SITE_DOMAIN" ] || harness_fail "no host names in the build settings"
+  printf '127.0.0.1 localhost %s %s %s www.%s\n::1 localhost\n' \
+    "$APP_HOST" "$SUB_HOST" "$SITE_DOMAIN" "$SITE_DOMAIN" > "$HARNESS_DIR/hosts"
+  mount --bind "$HARNESS_DIR/hosts" /etc/hosts
+}
+
+harness_tls() {
+  local d=$HARNESS_DIR/tls
+  mkdir -p "$d"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj "/CN=minro test CA" -keyout "$d/ca.key" -out "$d/ca.pem" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$APP_HOST" \
+    -keyout "$d/server.key" -out "$d/server.csr" 2>/dev/null
+  printf 'subjectAltName=DNS:%s,DNS:%s,DNS:%s,DNS:www.%s\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n' \
+    "$APP_HOST" "$SUB_HOST" "$SITE_DOMAIN" "$SITE_DOMAIN" > "$d/server.ext"
+  openssl x509 -req -in "$d/server.csr" -CA "$d/ca.pem" -CAkey "$d/ca.key" -CAcreateserial -days 2 \
+    -extfile "$d/server.ext" -out "$d/server.pem" 2>/dev/null
+  cat /etc/ssl/certs/ca-certificates.crt "$d/ca.pem" > "$d/bundle.crt"
+  mount --bind "$d/bundle.crt" /etc/ssl/certs/ca-certificates.crt
+}
+
+harness_display() {
+  if [ "${HARNESS_DISPLAY:-}" = user ] && [ -n "${DISPLAY:-}" ]; then
+    harness_log "using the display $DISPLAY"
+    return 0
+  fi
+  # A private socket directory: the display number is ours alone.
+  mkdir -p /tmp/.X11-unix
+  mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+  Xvfb :99 -screen 0 1920x1080x24 -nolisten tcp -nolisten local >"$HARNESS_DIR/xvfb.log" 2>&1 </dev/null &
+  HARNESS_PIDS+=($!)
+  export DISPLAY=:99
+  harness_wait_for 20 xdpyinfo || harness_fail "Xvfb did not start: $(cat "$HARNESS_DIR/xvfb.log")"
+  openbox --sm-disable >"$HARNESS_DIR/openbox.log" 2>&1 </dev/null &
+  HARNESS_PIDS+=($!)
+  harness_wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    harness_fail "openbox did not start"
+}
+
+harness_cups() {
+  local line
+  while IFS= read -r line; do
+    case $line in CUPS_SERVER=*) export CUPS_SERVER=${line#CUPS_SERVER=} ;; esac
+  done < <(bash "$HARNESS_ROOT/tests/support/private_cupsd.sh" start "$HARNESS_DIR/cups")
+  [ -n "${CUPS_SERVER:-}" ] || harness_fail "private cupsd did not start"
+  PRINTER_NAME=minro-e2e-pdf
+  PDF_DIR=$HARNESS_DIR/pdf
+  mkdir -p "$PDF_DIR"
+  chmod 1777 "$PDF_DIR"
+  if [ -e /etc/cups/cups-pdf.conf ]; then
+    # The PDF writer's output goes to the test's directory, not to a home directory.
+    sed -e "s|^#\{0,1\}Out .*|Out $PDF_DIR|" -e "s|^#\{0,1\}AnonDirName .*|AnonDirName $PDF_DIR|" \
+      /etc/cups/cups-pdf.conf > "$HARNESS_DIR/cups-pdf.conf"
+    mount --bind "$HARNESS_DIR/cups-pdf.conf" /etc/cups/cups-pdf.conf
+  fi
+  lpadmin -p "$PRINTER_NAME" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd ||
+    harness_fail "cannot add the PDF printer"
+}
+
+harness_server() {
+  HARNESS_REQUESTS=$HARNESS_DIR/requests.jsonl
+  HARNESS_REPORTS=$HARNESS_DIR/reports.jsonl
+  : > "$HARNESS_REQUESTS"
+  : > "$HARNESS_REPORTS"
+  python3 "$HARNESS_SOURCE_DIR/webapp_server.py" --root "$HARNESS_SOURCE_DIR/webapp" \
+    --cert "$HARNESS_DIR/tls/server.pem" --key "$HARNESS_DIR/tls/server.key" \
+    --requests "$HARNESS_REQUESTS" --reports "$HARNESS_REPORTS" --ready "$HARNESS_DIR/server.ready" \
+    --hosts "{\"app\": \"$APP_HOST\", \"sub\": \"$SUB_HOST\", \"site\": \"$SITE_DOMAIN\", \"printer\": \"$PRINTER_NAME\"}" \
+    >"$HARNESS_DIR/server.log" 2>&1 </dev/null &
+  HARNESS_PIDS+=($!)
+  harness_wait_for 20 test -s "$HARNESS_DIR/server.ready" || harness_fail "web server did not start: $(cat "$HARNESS_DIR/server.log")"
+  # The name, the route and the certificate as the program will meet them.
+  curl -fsS -o /dev/null "https://$APP_HOST/index.html" || harness_fail "the test web application is not reachable"
+}
+
+harness_start() {  # [minro-binary build-dir]
+  MINRO_BIN=$(realpath "${1:?minro binary}")
+  BUILD_DIR=$(realpath "${2:?build directory}")
+  HARNESS_DIR=$(mktemp -d /tmp/minro-e2e.XXXXXX)
+  chmod 755 "$HARNESS_DIR"
+  trap harness_cleanup EXIT
+  harness_network
+  harness_hosts
+  harness_tls
+  harness_display
+  harness_cups
+  harness_server
+}
+
+harness_start_program() {  # extra arguments
+  mkdir -p "$HARNESS_DIR/home"
+  HOME=$HARNESS_DIR/home "$MINRO_BIN" "$@" >"$HARNESS_DIR/minro.log" 2>&1 </dev/null &
+  PROGRAM_PID=$!
+  HARNESS_PIDS+=($PROGRAM_PID)
+}
+
+# The first report of the page whose "step" is STEP, as one JSON line; waits for it.
+harness_wait_report() {  # step [seconds]
+  local step=$1 seconds=${2:-30} found
+  local tries=$(( seconds * 10 ))
+  while :; do
+    found=$(python3 - "$HARNESS_REPORTS" "$step" <<'PY'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    try:
+        r = json.loads(line)
+    except ValueError:
+        continue
+    if r.get("step") == sys.argv[2]:
+        print(json.dumps(r, ensure_ascii=False))
+        break
+PY
+)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    tries=$((tries - 1))
+    if [ $tries -le 0 ]; then
+      harness_log "no report '$step'; reports so far:"; cat "$HARNESS_REPORTS" >&2
+      harness_log "program log:"; tail -n 40 "$HARNESS_DIR/minro.log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Field FIELD (a Python expression on r, e.g. r["value"]) of a JSON line.
+harness_json() {  # json expression
+  python3 -c 'import json,sys; r=json.loads(sys.argv[1]); v=eval(sys.argv[2]); print(v if isinstance(v,str) else json.dumps(v, ensure_ascii=False))' "$1" "$2"
+}
+
+harness_screenshot() {  # file
+  import -window root "$1"
+}
+
+# The X window of the program's main window (by its title), once it is mapped.
+harness_program_window() {  # title
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
