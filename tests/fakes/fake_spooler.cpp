@@ -106,6 +106,10 @@ bool FakeSpooler::get_printer(const platform::PrinterHandle& handle, std::uint32
     return false;
   }
   if (level != 2) return get_printer_devmode_level(*printer, level, buffer, buffer_size, needed);
+  if (printer->devmode.level2_fails) {
+    needed = 0;
+    return false;
+  }
   platform::PrinterRecord record2 = record_of(*printer);
   needed = static_cast<std::uint32_t>(platform::printer_info2_size({&record2, 1}));
   if (buffer == nullptr || buffer_size < needed) return false;
