@@ -10,12 +10,14 @@
 
 namespace minro::printing {
 
+// Starts a detached thread with the default stack and no name; the error carries the
+// system's reason.
+using SpawnDetached = std::function<platform::Result<>(std::move_only_function<void()>)>;
+
 struct PrintingPlatform {
   platform::Spooler& spooler;
   platform::Runtime& runtime;
-  // Starts a detached thread with the default stack and no name; the error carries the
-  // system's reason.
-  std::function<platform::Result<>(std::move_only_function<void()>)> spawn_detached;
+  SpawnDetached spawn_detached;  // probe threads
 };
 
 }  // namespace minro::printing

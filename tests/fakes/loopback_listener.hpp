@@ -1,0 +1,28 @@
+// TCP listeners on loopback addresses for reachability tests: one that completes every
+// handshake (nobody needs to accept), and one whose accept queue is full so that the kernel
+// drops every further connection attempt silently and the caller runs into its time-out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace minro::testing {
+
+class LoopbackListener {
+ public:
+  enum class Kind { accepting, dropping };
+  // Binds `address` (IPv4 or IPv6 literal) on `port` (0: any free port).
+  LoopbackListener(const std::string& address, std::uint16_t port, Kind kind = Kind::accepting);
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  ~LoopbackListener();
+
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;  // the connection that fills a dropping listener's queue
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace minro::testing

@@ -1,0 +1,29 @@
+// A network namespace of the test's own with only the loopback interface up, so that a
+// test cannot reach any other address (not even a DNS server: a name lookup that the
+// local hosts file cannot answer fails at once), and may bind any port on 127.0.0.0/8.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/core/result.hpp"
+
+namespace minro::testing {
+
+// Moves the calling thread and every thread and process it starts later into a new network
+// namespace with loopback up. Call it before the process starts any thread. Needs root.
+platform::Result<> enter_private_network();
+
+// A test environment that enters the private network before the first test; tests that need
+// it call `require_private_network()` first, which skips them when it could not be entered.
+class PrivateNetworkEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override;
+};
+bool private_network_entered();
+#define MINRO_REQUIRE_PRIVATE_NETWORK()                                                  \
+  do {                                                                                   \
+    if (!::minro::testing::private_network_entered())                                    \
+      GTEST_SKIP() << "needs a private network namespace (run as root)";                 \
+  } while (0)
+
+}  // namespace minro::testing
