@@ -118,7 +118,7 @@ harness_cups() {
   local line
   while IFS= read -r line; do
     case $line in CUPS_SERVER=*) export CUPS_SERVER=${line#CUPS_SERVER=} ;; esac
-  done < <(bash "$HARNESS_ROOT/tests/support/private_cupsd.sh" start "$HARNESS_DIR/cups")
+  done < <(bash "$HARNESS_ROOT/tests/support/private_cupsd.sh" start "$HARNESS_DIR/cups" 2>"$HARNESS_DIR/cupsd-start.log")
   [ -n "${CUPS_SERVER:-}" ] || harness_fail "private cupsd did not start"
   PRINTER_NAME=minro-e2e-pdf
   PDF_DIR=$HARNESS_DIR/pdf
@@ -130,7 +130,7 @@ harness_cups() {
       /etc/cups/cups-pdf.conf > "$HARNESS_DIR/cups-pdf.conf"
     mount --bind "$HARNESS_DIR/cups-pdf.conf" /etc/cups/cups-pdf.conf
   fi
-  lpadmin -p "$PRINTER_NAME" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd ||
+  lpadmin -p "$PRINTER_NAME" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null ||
     harness_fail "cannot add the PDF printer"
 }
 
@@ -147,7 +147,7 @@ harness_server() {
   HARNESS_PIDS+=($!)
   harness_wait_for 20 test -s "$HARNESS_DIR/server.ready" || harness_fail "web server did not start: $(cat "$HARNESS_DIR/server.log")"
   # The name, the route and the certificate as the program will meet them.
-  curl -fsS -o /dev/null "https://$APP_HOST/index.html" || harness_fail "the test web application is not reachable"
+  curl -fsS -o /dev/null "https://$APP_HOST/hosts.json" || harness_fail "the test web application is not reachable"
 }
 
 harness_start() {  # [minro-binary build-dir]
@@ -176,18 +176,7 @@ harness_wait_report() {  # step [seconds]
   local step=$1 seconds=${2:-30} found
   local tries=$(( seconds * 10 ))
   while :; do
-    found=$(python3 - "$HARNESS_REPORTS" "$step" <<'PY'
-import json, sys
-for line in open(sys.argv[1], encoding="utf-8"):
-    try:
-        r = json.loads(line)
-    except ValueError:
-        continue
-    if r.get("step") == sys.argv[2]:
-        print(json.dumps(r, ensure_ascii=False))
-        break
-PY
-)
+    found=$(jq -c -R --arg step "$step" 'fromjson? | select(.step == $step)' "$HARNESS_REPORTS" | head -n 1)
     [ -n "$found" ] && { echo "$found"; return 0; }
     tries=$((tries - 1))
     if [ $tries -le 0 ]; then
@@ -199,9 +188,9 @@ PY
   done
 }
 
-# Field FIELD (a Python expression on r, e.g. r["value"]) of a JSON line.
-harness_json() {  # json expression
-  python3 -c 'import json,sys; r=json.loads(sys.argv[1]); v=eval(sys.argv[2]); print(v if isinstance(v,str) else json.dumps(v, ensure_ascii=False))' "$1" "$2"
+# A jq filter applied to a JSON text: strings print raw, other values as compact JSON.
+harness_json() {  # json filter
+  jq -c -r "$2" <<<"$1"
 }
 
 harness_screenshot() {  # file
@@ -217,4 +206,22 @@ harness_program_window() {  # title
     sleep 0.05
   done
   return 1
+}
+
+# Checks: each prints one line; harness_checks_done fails the test when any failed.
+HARNESS_FAILED=0
+HARNESS_PASSED=0
+harness_check() {  # description, expected, actual
+  if [ "$2" = "$3" ]; then
+    HARNESS_PASSED=$((HARNESS_PASSED + 1)); echo "ok: $1"
+  else
+    HARNESS_FAILED=$((HARNESS_FAILED + 1)); echo "FAILED: $1: expected [$2], got [$3]"
+  fi
+}
+harness_checks_done() {
+  echo "$HARNESS_PASSED passed, $HARNESS_FAILED failed"
+  if [ "$HARNESS_FAILED" -ne 0 ]; then
+    echo "program log:"; tail -n 40 "$HARNESS_DIR/minro.log"
+    return 1
+  fi
 }
