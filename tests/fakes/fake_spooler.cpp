@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/spooler/default_printer_answer.hpp"
+
 namespace minro::testing {
 
 namespace {
@@ -29,19 +31,8 @@ void FakeSpooler::check_buffer(std::string call, const std::byte* buffer, std::u
 bool FakeSpooler::get_default_printer(char16_t* buffer, std::uint32_t& size) {
   std::lock_guard guard(mutex_);
   record(buffer == nullptr ? "GetDefaultPrinter(size)" : "GetDefaultPrinter(fill)");
-  if (!default_printer) {
-    size = 0;
-    return false;
-  }
-  auto needed = static_cast<std::uint32_t>(default_printer->size() + 1);
-  if (buffer == nullptr || size < needed) {
-    size = needed;
-    return false;
-  }
-  if (default_fill_fails) return false;
-  std::memcpy(buffer, default_printer->c_str(), needed * sizeof(char16_t));
-  size = needed;
-  return true;
+  if (default_fill_fails && default_printer && buffer != nullptr && size > default_printer->size()) return false;
+  return platform::answer_default_printer(default_printer, buffer, size);
 }
 
 bool FakeSpooler::enum_printers(std::uint32_t flags, std::uint32_t level, std::byte* buffer,

@@ -148,17 +148,25 @@ start_ippeve() {  # NAME PORT
     echo "ippeveprinter $name did not start; its log:" >&2; cat "$dir/log/ippeve-$name.out" >&2; exit 1; }
 }
 
+alive() {  # a zombie counts as gone
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ $state != Z* ]]
+}
+
 stop_all() {
   [ -d "$dir" ] || return 0
-  local pidfile pid
-  # Printers first, the buses last.
-  for pidfile in "$dir"/run/ippeve-*.pid "$dir"/run/cupsd.pid "$dir"/run/avahi.pid "$dir"/run/dbus.pid; do
+  local pidfile pids=()
+  for pidfile in "$dir"/run/*.pid; do
     [ -e "$pidfile" ] || continue
-    pid=$(cat "$pidfile")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    kill -9 "$pid" 2>/dev/null || true
+    pids+=("$(cat "$pidfile")")
     rm -f "$pidfile"
+  done
+  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
+  local pid
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 100); do alive "$pid" || break; sleep 0.05; done
+    alive "$pid" && kill -9 "$pid" 2>/dev/null || true
   done
   rm -rf "$dir"
 }

@@ -1,0 +1,95 @@
+#include "platform/spooler/cups_queues.hpp"
+
+#include <cups/cups.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace minro::platform {
+
+namespace {
+
+struct IppDeleter {
+  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
+
+struct DestDeleter {
+  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+};
+
+constexpr const char* queue_attributes[] = {
+    "printer-name",     "printer-type",  "printer-state",        "printer-state-reasons",
+    "printer-is-accepting-jobs", "device-uri", "printer-uri-supported",
+};
+
+void take_attribute(ipp_attribute_t* attribute, CupsQueue& queue) {
+  std::string_view name = ippGetName(attribute);
+  auto text = [&](int index = 0) {
+    const char* value = ippGetString(attribute, index, nullptr);
+    return std::string(value == nullptr ? "" : value);
+  };
+  if (name == "printer-name") queue.name = text();
+  else if (name == "device-uri") queue.device_uri = text();
+  else if (name == "printer-uri-supported") queue.printer_uri_supported = text();
+  else if (name == "printer-type") queue.printer_type = static_cast<std::uint32_t>(ippGetInteger(attribute, 0));
+  else if (name == "printer-state") queue.state = ippGetInteger(attribute, 0);
+  else if (name == "printer-is-accepting-jobs") queue.accepting_jobs = ippGetBoolean(attribute, 0) != 0;
+  else if (name == "printer-state-reasons") {
+    queue.reasons.clear();
+    for (int i = 0; i < ippGetCount(attribute); ++i) {
+      if (std::string reason = text(i); reason != "none") queue.reasons.push_back(std::move(reason));
+    }
+  }
+}
+
+std::string option(const cups_dest_t& dest, const char* name) {
+  const char* value = cupsGetOption(name, dest.num_options, dest.options);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace
+
+Result<std::vector<CupsQueue>> cups_queues() {
+  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(queue_attributes)), nullptr, queue_attributes);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));  // takes the request
+  if (!response) return fail(cupsLastErrorString());
+  ipp_status_t status = ippGetStatusCode(response.get());
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) return std::vector<CupsQueue>{};  // the server has no queues
+  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return fail(ippErrorString(status));
+
+  std::vector<CupsQueue> queues;
+  std::optional<CupsQueue> current;
+  auto finish = [&] {
+    if (current && !current->name.empty()) queues.push_back(std::move(*current));
+    current.reset();
+  };
+  for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute != nullptr;
+       attribute = ippNextAttribute(response.get())) {
+    if (ippGetGroupTag(attribute) != IPP_TAG_PRINTER || ippGetName(attribute) == nullptr) {
+      finish();
+      continue;
+    }
+    if (!current) current.emplace();
+    take_attribute(attribute, *current);
+  }
+  finish();
+  return queues;
+}
+
+std::optional<CupsQueue> cups_default_queue() {
+  std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+  if (!dest || dest->name == nullptr) return std::nullopt;
+  CupsQueue queue;
+  queue.name = dest->name;
+  queue.device_uri = option(*dest, "device-uri");
+  queue.printer_uri_supported = option(*dest, "printer-uri-supported");
+  queue.printer_type = static_cast<std::uint32_t>(std::strtoul(option(*dest, "printer-type").c_str(), nullptr, 10));
+  return queue;
+}
+
+}  // namespace minro::platform

@@ -1,0 +1,21 @@
+// Questions to the CUPS server the client is configured for (CUPS_SERVER, client.conf):
+// its queues, and the user's default destination. No network browsing.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/core/result.hpp"
+#include "platform/spooler/cups_printer_mapping.hpp"
+
+namespace minro::platform {
+
+// One CUPS-Get-Printers request, in the server's order. No queues is an empty list; an
+// unreachable server or a refused request is an error.
+Result<std::vector<CupsQueue>> cups_queues();
+
+// The user's default destination (lpoptions first, then the server's default); nullopt
+// when there is none.
+std::optional<CupsQueue> cups_default_queue();
+
+}  // namespace minro::platform

@@ -1,0 +1,88 @@
+// The spooler on Linux: the CUPS server the client is configured for (CUPS_SERVER,
+// ~/.cups/client.conf, /etc/cups/client.conf). Each CUPS queue is presented the way the
+// Windows spooler presents the equivalent printer, so that the program's classification and
+// probing rules apply unchanged. Queues are listed with one CUPS-Get-Printers request per
+// call (never with network browsing).
+//
+// | CUPS says                                              | presented as                                  |
+// |--------------------------------------------------------|-----------------------------------------------|
+// | printer-name                                           | printer name                                  |
+// | printer-type has CUPS_PRINTER_REMOTE                   | name "\\" + host of printer-uri-supported     |
+// |                                                        |   + "\" + queue (a shared printer)            |
+// | device-uri ipp/ipps/http/https on a non-loopback host  | name "\\" + that host + "\" + queue (a queue  |
+// |   with resource /printers/... or /classes/...          |   another CUPS server shares)                 |
+// | device-uri usb://...                                   | port "USB" + the URI after its scheme         |
+// | device-uri bluetooth://..., bt://...                   | port "BTH" + the URI after its scheme         |
+// | device-uri dnssd://..., mdns://...                     | port "WSD" + the URI after its scheme         |
+// | socket/ipp/ipps/lpd/http/https on a literal IPv4/IPv6  | port "IP_" + the address (without brackets)   |
+// | same schemes on a host ending ".local" (mDNS)          | port "WSD-" + the host                        |
+// | device-uri cups-pdf:/, pdf:, cups-brf:/ (virtual)      | port "PORTPROMPT:"                            |
+// | device-uri file:///dev/null                            | port "NUL:"                                   |
+// | any other file:... URI                                 | port "FILE:"                                  |
+// | any other device URI                                   | port = its host, or the whole URI without one |
+// | no device-uri                                          | port ""                                       |
+// | printer-state 4 (processing)                           | status printing                               |
+// | printer-state 5 (stopped)                              | status paused                                 |
+// | printer-is-accepting-jobs false                        | status not-available                          |
+// | reason offline(-report), shutdown                      | status offline, not-available                 |
+// | reason paused                                          | status paused                                 |
+// | reason media-jam                                       | status paper-jam                              |
+// | reason media-empty, media-needed                       | status paper-out                              |
+// | reason toner-empty, marker-supply-empty                | status no-toner                               |
+// | reason toner-low, marker-supply-low                    | status toner-low                              |
+// | reason door-open, cover-open, interlock-open           | status door-open                              |
+// | reason input-tray-missing, output-tray-missing         | status user-intervention                      |
+// | reason output-area-full                                | status output-bin-full                        |
+// | reason other-error (other-*)                           | status error                                  |
+// | reason hold-new-jobs (queue set to hold its jobs)      | attribute work-offline                        |
+// | cupsGetNamedDest(NULL, NULL, NULL): the user's         | default printer (its presented name)          |
+// |   lpoptions default, else the server's default         |                                               |
+// Reasons are matched without their -error/-warning/-report suffix; other reasons add
+// nothing. An unreachable server fails the enumeration.
+//
+// The device-mode calls (levels 8 and 9, SetPrinter, DocumentProperties, DeviceCapabilities)
+// are in cups_spooler_devmode.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/spooler/cups_printer_mapping.hpp"
+#include "platform/spooler/spooler.hpp"
+
+namespace minro::platform {
+
+class CupsSpooler final : public Spooler {
+ public:
+  bool get_default_printer(char16_t* buffer, std::uint32_t& size) override;
+  bool enum_printers(std::uint32_t flags, std::uint32_t level, std::byte* buffer, std::uint32_t buffer_size,
+                     std::uint32_t& needed, std::uint32_t& returned) override;
+  PrinterHandle open_printer(const char16_t* name, const PrinterDefaults& defaults) override;
+  bool get_printer(const PrinterHandle& printer, std::uint32_t level, std::byte* buffer, std::uint32_t buffer_size,
+                   std::uint32_t& needed) override;
+  bool set_printer(const PrinterHandle& printer, std::uint32_t level, const PrinterInfo9& info,
+                   std::uint32_t command) override;
+  std::int32_t document_properties(const PrinterHandle& printer, const char16_t* device_name, std::byte* out,
+                                   const std::byte* in, std::uint32_t mode) override;
+  std::int32_t device_capabilities(const char16_t* device, const char16_t* port, std::uint16_t capability,
+                                   std::byte* output, const std::byte* dev_mode) override;
+
+ protected:
+  bool close_printer(std::uint64_t id) override;
+
+ private:
+  // The CUPS queue behind an open handle; nullopt for a closed or unknown handle.
+  std::optional<std::string> queue_of(const PrinterHandle& printer);
+  // Levels 8 and 9 of get_printer (cups_spooler_devmode.cpp).
+  bool get_printer_devmode(const std::string& queue, std::uint32_t level, std::byte* buffer,
+                           std::uint32_t buffer_size, std::uint32_t& needed);
+
+  std::mutex mutex_;
+  std::uint64_t next_handle_ = 1;
+  std::map<std::uint64_t, std::string> open_;  // handle -> CUPS queue name
+};
+
+}  // namespace minro::platform

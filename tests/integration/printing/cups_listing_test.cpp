@@ -1,0 +1,197 @@
+// The printer list against a real, private cupsd (inside a network namespace of the test's
+// own): queues of several kinds as the CUPS spooler presents them, and the records the page
+// receives from them.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "fakes/private_cupsd.hpp"
+#include "platform/core/thread.hpp"
+#include "platform/spooler/cups_spooler.hpp"
+#include "platform/text/utf16.hpp"
+#include "printing/enumerate_printers.hpp"
+#include "printing/list_printers.hpp"
+#include "printing/printer_list_json.hpp"
+#include "printing/spooler_buffer.hpp"
+
+namespace minro::printing {
+namespace {
+
+using minro::testing::private_cupsd;
+using namespace platform;
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new minro::testing::PrivateCupsdEnvironment);
+
+struct RawRecord {
+  std::string port;
+  std::uint32_t attributes;
+  std::uint32_t status;
+};
+
+std::map<std::string, RawRecord> raw_records(Spooler& spooler) {
+  std::uint32_t needed = 0, returned = 0;
+  spooler.enum_printers(printer_enum_local | printer_enum_connections, 2, nullptr, 0, needed, returned);
+  SpoolerBuffer buffer(needed);
+  EXPECT_TRUE(spooler.enum_printers(printer_enum_local | printer_enum_connections, 2, buffer.data(), needed, needed,
+                                    returned));
+  std::map<std::string, RawRecord> records;
+  for (std::uint32_t i = 0; i < returned; ++i) {
+    const auto& info = reinterpret_cast<const PrinterInfo2*>(buffer.data())[i];
+    records[*utf16_to_utf8(until_nul(info.printer_name))] = {*utf16_to_utf8(until_nul(info.port_name)),
+                                                            info.attributes, info.status};
+  }
+  return records;
+}
+
+class CupsListing : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto* cupsd = private_cupsd();
+    if (cupsd == nullptr) return;
+    ready_ = false;
+    auto check = [](const Result<>& r) {
+      if (!r) ADD_FAILURE() << r.error().message;
+      return r.has_value();
+    };
+    auto check_text = [](const Result<std::string>& r) {
+      if (!r) ADD_FAILURE() << r.error().message;
+      return r.has_value();
+    };
+    bool ok = check(cupsd->start_ipp_everywhere_printer("Eve", 631)) &&
+              check(cupsd->add_queue("Everywhere", "ipp://127.0.0.1:631/ipp/print", "everywhere")) &&
+              check(cupsd->add_queue("PDF", "cups-pdf:/")) &&
+              check(cupsd->add_queue("Unreachable", "socket://127.0.0.2:9100")) &&
+              check(cupsd->add_queue("Stopped", "file:///dev/null")) &&
+              check_text(cupsd->run({"cupsdisable", "Stopped"})) &&
+              check(cupsd->add_queue("Held", "lpd://[::1]/queue")) &&
+              check_text(cupsd->run({"cupsdisable", "--hold", "Held"})) &&
+              check(cupsd->add_queue("Rejecting", "file:///tmp/out.prn")) &&
+              check_text(cupsd->run({"cupsreject", "Rejecting"})) &&
+              check(cupsd->add_queue("Usb", "usb://Vendor/Model?serial=X1")) &&
+              check(cupsd->add_queue("Remote", "ipp://printserver.invalid/printers/Office")) &&
+              check(cupsd->add_queue("LocalPeer", "ipp://localhost/printers/PDF")) &&
+              check(cupsd->add_queue("Local", "socket://printer.local:9100")) &&
+              check(cupsd->add_queue("Named", "socket://laser.example.com:9100")) &&
+              check_text(cupsd->run({"lpadmin", "-d", "Usb"})) &&      // the server's default
+              check_text(cupsd->run({"lpoptions", "-d", "PDF"}));       // the user's own default wins
+    ready_ = ok;
+  }
+  void SetUp() override {
+    MINRO_REQUIRE_PRIVATE_CUPSD();
+    ASSERT_TRUE(ready_) << "setting up the queues failed";
+  }
+
+  static inline bool ready_ = false;
+  CupsSpooler spooler;
+  Runtime runtime{1};
+};
+
+TEST_F(CupsListing, PresentsEachQueueAsTheSpoolerWould) {
+  auto records = raw_records(spooler);
+  const std::map<std::string, RawRecord> expected = {
+      {"Everywhere", {"IP_127.0.0.1", 0, 0}},
+      {"PDF", {"PORTPROMPT:", 0, 0}},
+      {"Unreachable", {"IP_127.0.0.2", 0, 0}},
+      {"Stopped", {"NUL:", 0, printer_status_paused}},
+      {"Held", {"IP_::1", printer_attribute_work_offline, 0}},
+      {"Rejecting", {"FILE:", 0, printer_status_not_available}},
+      {"Usb", {"USB://Vendor/Model?serial=X1", 0, 0}},
+      {"\\\\printserver.invalid\\Remote", {"printserver.invalid", 0, 0}},
+      {"LocalPeer", {"localhost", 0, 0}},
+      {"Local", {"WSD-printer.local", 0, 0}},
+      {"Named", {"laser.example.com", 0, 0}},
+  };
+  ASSERT_EQ(records.size(), expected.size());
+  for (const auto& [name, record] : expected) {
+    ASSERT_TRUE(records.contains(name)) << name;
+    EXPECT_EQ(records[name].port, record.port) << name;
+    EXPECT_EQ(records[name].attributes, record.attributes) << name;
+    EXPECT_EQ(records[name].status, record.status) << name;
+  }
+}
+
+TEST_F(CupsListing, ThePageSeesNamesDefaultStatusAndConnection) {
+  auto listed = list_printers_blocking(PrintingPlatform{spooler, runtime, spawn_detached_thread});
+  ASSERT_TRUE(listed);
+  std::map<std::string, PrinterInfo> by_name;
+  for (const auto& printer : *listed) {
+    EXPECT_EQ(printer.id, printer.name);
+    by_name[printer.name] = printer;
+  }
+  struct Expected {
+    bool is_default;
+    PrinterStatus status;
+    PrinterConnection connection;
+  };
+  const std::map<std::string, Expected> expected = {
+      {"Everywhere", {false, PrinterStatus::ready, PrinterConnection::network}},       // answers on 631
+      {"PDF", {true, PrinterStatus::ready, PrinterConnection::virtual_port}},          // the user's default
+      {"Unreachable", {false, PrinterStatus::offline, PrinterConnection::network}},    // nothing listens
+      {"Stopped", {false, PrinterStatus::attention, PrinterConnection::virtual_port}},
+      {"Held", {false, PrinterStatus::offline, PrinterConnection::network}},
+      {"Rejecting", {false, PrinterStatus::offline, PrinterConnection::virtual_port}},
+      {"Usb", {false, PrinterStatus::ready, PrinterConnection::usb}},
+      {"\\\\printserver.invalid\\Remote", {false, PrinterStatus::offline, PrinterConnection::shared}},
+      {"LocalPeer", {false, PrinterStatus::ready, PrinterConnection::other}},
+      {"Local", {false, PrinterStatus::ready, PrinterConnection::network}},
+      {"Named", {false, PrinterStatus::ready, PrinterConnection::other}},
+  };
+  ASSERT_EQ(by_name.size(), expected.size());
+  for (const auto& [name, want] : expected) {
+    ASSERT_TRUE(by_name.contains(name)) << name;
+    EXPECT_EQ(by_name[name].is_default, want.is_default) << name;
+    EXPECT_EQ(by_name[name].status, want.status) << name;
+    EXPECT_EQ(by_name[name].connection, want.connection) << name;
+  }
+  std::string json;
+  serialize_printer_list(*listed, json);
+  EXPECT_NE(json.find(R"({"id":"\\\\printserver.invalid\\Remote","name":"\\\\printserver.invalid\\Remote",)"
+                      R"("default":false,"status":"offline","connection":"shared"})"),
+            std::string::npos)
+      << json;
+}
+
+TEST_F(CupsListing, TheDefaultFollowsTheUsersLpoptionsThenTheServer) {
+  EXPECT_EQ(default_printer_name(spooler), "PDF");
+  ASSERT_TRUE(private_cupsd()->run({"lpoptions", "-d", "Remote"}));
+  EXPECT_EQ(default_printer_name(spooler), "\\\\printserver.invalid\\Remote");
+  ASSERT_TRUE(private_cupsd()->run({"rm", "-f", private_cupsd()->home() + "/.cups/lpoptions"}));
+  EXPECT_EQ(default_printer_name(spooler), "Usb");
+  ASSERT_TRUE(private_cupsd()->run({"lpoptions", "-d", "PDF"}));
+}
+
+TEST_F(CupsListing, OpensPrintersByTheirPresentedNamesAndReadsLevelTwo) {
+  for (const auto& [name, port] : std::map<std::u16string, std::u16string>{
+           {u"\\\\printserver.invalid\\Remote", u"printserver.invalid"}, {u"Everywhere", u"IP_127.0.0.1"}}) {
+    PrinterHandle handle = spooler.open_printer(name.c_str(), {nullptr, nullptr, printer_access_use});
+    ASSERT_TRUE(handle);
+    std::uint32_t needed = 0;
+    EXPECT_FALSE(spooler.get_printer(handle, 2, nullptr, 0, needed));
+    SpoolerBuffer buffer(needed);
+    ASSERT_TRUE(spooler.get_printer(handle, 2, buffer.data(), needed, needed));
+    const auto* info = reinterpret_cast<const PrinterInfo2*>(buffer.data());
+    EXPECT_EQ(until_nul(info->printer_name), name);
+    EXPECT_EQ(until_nul(info->port_name), port);
+    EXPECT_TRUE(handle.close());
+  }
+  EXPECT_FALSE(spooler.open_printer(u"Remote", {nullptr, nullptr, printer_access_use}));
+  EXPECT_FALSE(spooler.open_printer(u"NoSuchQueue", {nullptr, nullptr, printer_access_use}));
+}
+
+TEST_F(CupsListing, AStoppedServerGivesAnEmptyList) {
+  auto* cupsd = private_cupsd();
+  std::string saved = cupsd->socket();
+  setenv("CUPS_SERVER", (cupsd->directory() + "/run/no-such.sock").c_str(), 1);
+  std::vector<PrinterEntry> entries;
+  std::optional<std::string> default_name;
+  std::thread([&] {  // a new thread's libcups reads CUPS_SERVER afresh
+    entries = enumerate_printers(spooler);
+    default_name = default_printer_name(spooler);
+  }).join();
+  setenv("CUPS_SERVER", saved.c_str(), 1);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(default_name, std::nullopt);
+}
+
+}  // namespace
+}  // namespace minro::printing
