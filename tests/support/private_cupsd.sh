@@ -64,6 +64,10 @@ LogLevel info
   Allow all
 </Location>
 <Policy default>
+  JobPrivateAccess default
+  JobPrivateValues default
+  SubscriptionPrivateAccess default
+  SubscriptionPrivateValues default
   <Limit All>
     Order deny,allow
   </Limit>
@@ -128,8 +132,12 @@ publish-workstation=no
 [reflector]
 enable-reflector=no
 EOF
-  DBUS_SYSTEM_BUS_ADDRESS=$bus avahi-daemon --no-drop-root --no-chroot --no-rlimits \
-    -f "$dir/avahi/avahi-daemon.conf" >>"$dir/log/avahi.out" 2>&1 </dev/null &
+  # avahi keeps its PID file and socket in /run/avahi-daemon, one instance per machine: give
+  # it a /run of its own in a private mount namespace.
+  DBUS_SYSTEM_BUS_ADDRESS=$bus unshare --mount --propagation private sh -c '
+    mount -t tmpfs -o mode=755 minro-avahi-run /run && mkdir /run/avahi-daemon &&
+    exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$1"' sh "$dir/avahi/avahi-daemon.conf" \
+    >>"$dir/log/avahi.out" 2>&1 </dev/null &
   echo $! > "$dir/run/avahi.pid"
   wait_for 10 grep -q "Server startup complete" "$dir/log/avahi.out" || {
     echo "private avahi-daemon did not start; its log:" >&2; cat "$dir/log/avahi.out" >&2; exit 1; }
