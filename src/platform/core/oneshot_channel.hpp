@@ -99,29 +99,34 @@ class Receiver {
   }
 
   // The message, or nothing when the sending end was dropped without sending. Once only.
+  // (Not itself a coroutine: g++ 12 mishandles temporaries inside co_await expressions.)
   asio::awaitable<std::optional<T>> receive() {
-    auto state = state_;
-    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::optional<T>)>(
-        [state](auto handler) {
-          auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-          auto resume = [shared](std::optional<T> v) {
-            auto ex = asio::get_associated_executor(*shared);
-            asio::post(ex, [shared, v = std::move(v)]() mutable { (*shared)(std::move(v)); });
-          };
-          std::unique_lock lock(state->mutex);
-          if (state->value || state->sender_gone) {
-            auto v = std::move(state->value);
-            state->value.reset();
-            lock.unlock();
-            resume(std::move(v));
-            return;
-          }
-          state->waiter = std::move(resume);
-        },
-        asio::use_awaitable);
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::optional<T>)>(Initiation{state_},
+                                                                                        asio::use_awaitable);
   }
 
  private:
+  struct Initiation {
+    std::shared_ptr<detail::State<T>> state;
+    template <class Handler>
+    void operator()(Handler handler) const {
+      auto shared = std::make_shared<Handler>(std::move(handler));
+      auto resume = [shared](std::optional<T> v) {
+        auto ex = asio::get_associated_executor(*shared);
+        asio::post(ex, [shared, v = std::move(v)]() mutable { (*shared)(std::move(v)); });
+      };
+      std::unique_lock lock(state->mutex);
+      if (state->value || state->sender_gone) {
+        auto v = std::move(state->value);
+        state->value.reset();
+        lock.unlock();
+        resume(std::move(v));
+        return;
+      }
+      state->waiter = std::move(resume);
+    }
+  };
+
   std::shared_ptr<detail::State<T>> state_;
 };
 

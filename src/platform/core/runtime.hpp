@@ -14,6 +14,7 @@
 #include <asio/executor_work_guard.hpp>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -52,33 +53,40 @@ class Runtime {
   }
 
   // Runs `job` on the blocking pool; the awaiting task resumes on its own executor with the
-  // job's value, or the reason there is none.
+  // job's value, or the reason there is none. (Not itself a coroutine: g++ 12 mishandles
+  // temporaries inside co_await expressions.)
+  //
+  // g++ 12 destroys a temporary inside a co_await expression twice: name the job first,
+  //   auto job = [captures] { ... };
+  //   auto result = co_await runtime.spawn_blocking(std::move(job));
   template <class F>
   auto spawn_blocking(F job) -> asio::awaitable<JoinResult<std::invoke_result_t<F&>>> {
     using R = std::invoke_result_t<F&>;
-    using Completion = void(JoinResult<R>);
-    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, Completion>(
-        [this](auto handler, F blocking_job) {
-          auto executor = asio::get_associated_executor(handler, io_.get_executor());
-          auto work = asio::make_work_guard(executor);
-          auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-          auto finish = [shared, work = std::move(work)](JoinResult<R> result) mutable {
-            auto ex = work.get_executor();
-            asio::post(ex, [shared, result = std::move(result)]() mutable {
-              (*shared)(std::move(result));
-            });
-            work.reset();
-          };
-          auto finish_ptr = std::make_shared<decltype(finish)>(std::move(finish));
-          bool queued = blocking_->submit([blocking_job = std::move(blocking_job), finish_ptr]() mutable {
-            (*finish_ptr)(run_caught<R>(blocking_job));
-          });
-          if (!queued) (*finish_ptr)(std::unexpected(JoinError::cancelled));
-        },
-        asio::use_awaitable, std::move(job));
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(JoinResult<R>)>(
+        BlockingInitiation<R>{this}, asio::use_awaitable, std::move(job));
   }
 
  private:
+  template <class R>
+  struct BlockingInitiation {
+    Runtime* runtime;
+    template <class Handler, class F>
+    void operator()(Handler handler, F job) const {
+      auto executor = asio::get_associated_executor(handler, runtime->io_.get_executor());
+      auto work = asio::make_work_guard(executor);
+      auto shared = std::make_shared<Handler>(std::move(handler));
+      auto finish = std::make_shared<std::move_only_function<void(JoinResult<R>)>>(
+          [shared, work = std::move(work)](JoinResult<R> result) mutable {
+            auto ex = work.get_executor();
+            asio::post(ex, [shared, result = std::move(result)]() mutable { (*shared)(std::move(result)); });
+            work.reset();
+          });
+      bool queued = runtime->blocking_->submit(
+          [job = std::move(job), finish]() mutable { (*finish)(run_caught<R>(job)); });
+      if (!queued) (*finish)(std::unexpected(JoinError::cancelled));
+    }
+  };
+
   template <class R, class F>
   static JoinResult<R> run_caught(F& job) {
     try {

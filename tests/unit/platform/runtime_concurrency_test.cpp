@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <stdexcept>
 
 #include "platform/core/oneshot_channel.hpp"
@@ -15,13 +16,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Coroutines take what they use as parameters: a lambda's captures would not outlive the
+// first suspension.
+template <class T>
+asio::awaitable<void> deliver(std::promise<T>* result, std::function<asio::awaitable<T>()> task) {
+  result->set_value(co_await task());
+}
+
 // Runs `task` on the run time and waits for the value it produces.
 template <class T>
 T run(Runtime& runtime, std::function<asio::awaitable<T>()> task) {
   std::promise<T> result;
   auto future = result.get_future();
-  runtime.spawn([&result, task]() -> asio::awaitable<void> { result.set_value(co_await task()); }());
+  runtime.spawn(deliver<T>(&result, std::move(task)));
   return future.get();
+}
+
+asio::awaitable<void> meet_in_blocking_job(Runtime* runtime, std::latch* both_blocking, std::latch* done,
+                                           std::atomic<int>* sum, int value) {
+  auto r = co_await runtime->spawn_blocking([=] {
+    both_blocking->arrive_and_wait();
+    return value;
+  });
+  *sum += *r;
+  done->count_down();
 }
 
 TEST(Runtime, BlockingJobsGiveTheirValueOrTheReasonThereIsNone) {
@@ -52,26 +70,15 @@ TEST(Runtime, ABlockingJobWithNoThreadToRunItIsCancelled) {
 }
 
 TEST(Runtime, AwaitingBlockingWorkDoesNotHoldTheWorker) {
-  // One worker, two tasks each waiting on a blocking job that waits for the other's:
-  // this finishes only if the worker is free while the jobs block.
+  // One worker, two tasks whose blocking jobs wait for each other: this finishes only if
+  // the worker is free while the jobs block.
   Runtime runtime(1);
-  std::promise<void> first_started, second_started;
-  auto a = first_started.get_future().share();
-  auto b = second_started.get_future().share();
-  std::promise<int> done_a, done_b;
-  runtime.spawn([&]() -> asio::awaitable<void> {
-    auto r = co_await runtime.spawn_blocking([&] { first_started.set_value(); b.wait(); return 1; });
-    done_a.set_value(*r);
-  }());
-  runtime.spawn([&]() -> asio::awaitable<void> {
-    auto r = co_await runtime.spawn_blocking([&] { second_started.set_value(); a.wait(); return 2; });
-    done_b.set_value(*r);
-  }());
-  auto fa = done_a.get_future();
-  auto fb = done_b.get_future();
-  ASSERT_EQ(fa.wait_for(10s), std::future_status::ready);
-  ASSERT_EQ(fb.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(fa.get() + fb.get(), 3);
+  std::latch both_blocking(2), done(2);
+  std::atomic<int> sum{0};
+  runtime.spawn(meet_in_blocking_job(&runtime, &both_blocking, &done, &sum, 1));
+  runtime.spawn(meet_in_blocking_job(&runtime, &both_blocking, &done, &sum, 2));
+  done.wait();
+  EXPECT_EQ(sum.load(), 3);
 }
 
 TEST(BlockingPool, GrowsForConcurrentJobsUpToItsLimit) {
@@ -139,6 +146,30 @@ TEST(ReportChannel, DeadlineQueuedReportsAndClosedDetection) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(std::holds_alternative<report::Closed>(rx.receive_until(start + 5s)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "closed is reported at once";
+}
+
+}  // namespace
+}  // namespace minro::platform
+
+namespace minro::platform {
+namespace {
+
+asio::awaitable<void> hold_in_blocking_job(Runtime* runtime, std::shared_ptr<int> token, std::latch* done) {
+  auto job = [token] { return token.use_count(); };
+  auto seen = co_await runtime->spawn_blocking(std::move(job));
+  EXPECT_GE(*seen, 1);
+  done->count_down();
+}
+
+TEST(Runtime, WhatAJobCapturesIsReleasedExactlyOnce) {
+  Runtime runtime(2);
+  auto token = std::make_shared<int>(1);
+  std::latch done(20);
+  for (int i = 0; i < 20; ++i) runtime.spawn(hold_in_blocking_job(&runtime, token, &done));
+  done.wait();
+  // Jobs and frames are gone once every task has finished; only ours is left.
+  for (int i = 0; i < 1000 && token.use_count() != 1; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(token.use_count(), 1);
 }
 
 }  // namespace
