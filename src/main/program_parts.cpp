@@ -1,6 +1,9 @@
 // The real parts of the program, as app_main and the setup hook put them together.
 #include <asio/awaitable.hpp>
 
+#include <mutex>
+#include <optional>
+
 #include "config/build_app_context.hpp"
 #include "main/app_main.hpp"
 #include "main/command_dispatcher.hpp"
@@ -9,6 +12,7 @@
 #include "platform/gtk/gtk_window_backend.hpp"
 #include "platform/core/thread.hpp"
 #include "platform/spooler/cups_spooler.hpp"
+#include "printing/print_page_command.hpp"
 #include "printing/printer_monitor.hpp"
 #include "printing/printers_command.hpp"
 
@@ -26,6 +30,33 @@ const printing::PrintingPlatform& program_printing_platform() {
   return *platform;
 }
 
+// The running application, for the main-thread hand-over of print jobs. The setup hook
+// records it; no page can invoke a command before the hook has made the window.
+class ProgramApp {
+ public:
+  void set(const AppHandle& app) {
+    std::lock_guard lock(mutex_);
+    app_ = app;
+  }
+  bool run_on_webview(const std::shared_ptr<Webview>& webview, std::move_only_function<void(WebviewPlatformObjects)> fn) {
+    std::optional<AppHandle> app;
+    {
+      std::lock_guard lock(mutex_);
+      app = app_;
+    }
+    return app && app->run_on_webview(webview, std::move(fn));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<AppHandle> app_;
+};
+
+ProgramApp& program_app() {
+  static auto* app = new ProgramApp;
+  return *app;
+}
+
 }  // namespace
 
 SetupParts setup_parts() {
@@ -37,10 +68,19 @@ SetupParts setup_parts() {
 
 ProgramParts program_parts() {
   ProgramParts parts;
-  parts.setup_hook = [](AppHandle& app) { return setup_app(app, setup_parts()); };
+  parts.setup_hook = [](AppHandle& app) {
+    program_app().set(app);
+    return setup_app(app, setup_parts());
+  };
   parts.command_handler = [](Invocation&& invocation) {
     static const CommandTasks tasks{
-        .print_page = {},
+        .print_page = [](Invocation call) {
+          return printing::print_page(
+              std::move(call),
+              printing::PrintPageParts{program_printing_platform(), [](const std::shared_ptr<Webview>& webview, auto fn) {
+                                         return program_app().run_on_webview(webview, std::move(fn));
+                                       }});
+        },
         .printers = [](InvokeResponder responder) {
           return printing::printers(std::move(responder), program_printing_platform());
         },
