@@ -15,7 +15,8 @@
 # else on the machine changes; every mount and process ends with the namespace.
 #
 # Environment it reads: HARNESS_DISPLAY=user to use $DISPLAY instead of a private Xvfb;
-# HARNESS_KEEP=1 to keep $HARNESS_DIR.
+# HARNESS_KEEP=1 to keep $HARNESS_DIR; HARNESS_PDF_DIR for the PDF printer's output;
+# HARNESS_STAY=1 to keep the test web application on its first page.
 # Set for the test: MINRO_BIN, BUILD_DIR, HARNESS_DIR, APP_HOST, APP_DOMAIN, SITE_DOMAIN,
 # SUB_HOST, PRINTER_NAME, PDF_DIR, DISPLAY, CUPS_SERVER, PROGRAM_PID.
 
@@ -121,7 +122,7 @@ harness_cups() {
   done < <(bash "$HARNESS_ROOT/tests/support/private_cupsd.sh" start "$HARNESS_DIR/cups" 2>"$HARNESS_DIR/cupsd-start.log")
   [ -n "${CUPS_SERVER:-}" ] || harness_fail "private cupsd did not start"
   PRINTER_NAME=minro-e2e-pdf
-  PDF_DIR=$HARNESS_DIR/pdf
+  PDF_DIR=${HARNESS_PDF_DIR:-$HARNESS_DIR/pdf}
   mkdir -p "$PDF_DIR"
   chmod 1777 "$PDF_DIR"
   if [ -e /etc/cups/cups-pdf.conf ]; then
@@ -139,10 +140,12 @@ harness_server() {
   HARNESS_REPORTS=$HARNESS_DIR/reports.jsonl
   : > "$HARNESS_REQUESTS"
   : > "$HARNESS_REPORTS"
+  local stay=false
+  [ -n "${HARNESS_STAY:-}" ] && stay=true
   python3 "$HARNESS_SOURCE_DIR/webapp_server.py" --root "$HARNESS_SOURCE_DIR/webapp" \
     --cert "$HARNESS_DIR/tls/server.pem" --key "$HARNESS_DIR/tls/server.key" \
     --requests "$HARNESS_REQUESTS" --reports "$HARNESS_REPORTS" --ready "$HARNESS_DIR/server.ready" \
-    --hosts "{\"app\": \"$APP_HOST\", \"sub\": \"$SUB_HOST\", \"site\": \"$SITE_DOMAIN\", \"printer\": \"$PRINTER_NAME\"}" \
+    --hosts "{\"app\": \"$APP_HOST\", \"sub\": \"$SUB_HOST\", \"site\": \"$SITE_DOMAIN\", \"printer\": \"$PRINTER_NAME\", \"stay\": $stay}" \
     >"$HARNESS_DIR/server.log" 2>&1 </dev/null &
   HARNESS_PIDS+=($!)
   harness_wait_for 20 test -s "$HARNESS_DIR/server.ready" || harness_fail "web server did not start: $(cat "$HARNESS_DIR/server.log")"
@@ -171,12 +174,14 @@ harness_start_program() {  # extra arguments
   HARNESS_PIDS+=($PROGRAM_PID)
 }
 
-# The first report of the page whose "step" is STEP, as one JSON line; waits for it.
-harness_wait_report() {  # step [seconds]
-  local step=$1 seconds=${2:-30} found
+# The first report of the page whose "step" is STEP (and that meets the jq CONDITION),
+# as one JSON line; waits for it.
+harness_wait_report() {  # step [seconds [condition]]
+  local step=$1 seconds=${2:-30} condition=${3:-true} found
   local tries=$(( seconds * 10 ))
   while :; do
-    found=$(jq -c -R --arg step "$step" 'fromjson? | select(.step == $step)' "$HARNESS_REPORTS" | head -n 1)
+    found=$(jq -c -R --arg step "$step" "fromjson? | select(.step == \$step) | select($condition)" \
+      "$HARNESS_REPORTS" | head -n 1)
     [ -n "$found" ] && { echo "$found"; return 0; }
     tries=$((tries - 1))
     if [ $tries -le 0 ]; then

@@ -26,18 +26,22 @@ seen_agent=$(jq -r --arg host "$APP_HOST" \
   'select((.path | startswith("/index.html")) and .host == $host) | .userAgent' "$HARNESS_REQUESTS" | head -n 1)
 harness_check "user agent of the page request" "$expected_agent" "$seen_agent"
 
-# Commands through the bridge, answered as specified.
+# Commands through the bridge, answered as specified. A command that this build does
+# not wire yet answers "Command NAME not found"; its checks wait for it.
+not_wired() { [ "$(field "$1" '.value')" = "Command $2 not found" ] && echo "note: $2 is not wired in this build"; }
 printers=$(harness_wait_report printers 30)
-if [ "$(field "$printers" '.value')" = "Command printers not found" ]; then
-  echo "note: the printers command is not wired in this build; its answers are not checked"
-else
+if ! not_wired "$printers" printers; then
   harness_check "printers answers a list with the PDF printer" true \
     "$(field "$printers" '[.value[] | select(.id == "'"$PRINTER_NAME"'")] | length > 0')"
-  harness_check "print_page on an unknown printer" printer-not-found \
-    "$(field "$(harness_wait_report print_missing)" '.value')"
-  event=$(harness_wait_report event 30) || true
-  harness_check "printers event arrives with the list" true \
-    "$(field "${event:-"{}"}" '(.value | type) == "array"')"
+  # The printer monitor tells the page when the list changes.
+  lpadmin -p minro-e2e-second -E -v file:///dev/null -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null
+  event=$(harness_wait_report event 30 '[.value[]?.id] | index("minro-e2e-second")') || event='{}'
+  harness_check "printers event arrives with the changed list" true "$(field "$event" '(.value | type) == "array"')"
+fi
+missing=$(harness_wait_report print_missing 30)
+if ! not_wired "$missing" print_page; then
+  harness_check "print_page on an unknown printer" printer-not-found "$(field "$missing" '.value')"
+  harness_check "print_page on the PDF printer" null "$(field "$(harness_wait_report print_pdf 60)" '.value')"
 fi
 harness_check "listen resolves with an unlisten function" function "$(field "$(harness_wait_report listen)" '.value')"
 harness_check "ungranted command refused" "$(acl 'plugin:process|exit')" "$(field "$(harness_wait_report not_granted)" '.value')"

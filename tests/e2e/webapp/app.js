@@ -1,10 +1,9 @@
-// Drives the program's script interface and reports every answer. Each query parameter
-// is optional: `stay` keeps the page (no move to the subdomain page afterwards).
+// Drives the program's script interface and reports every answer, then moves on to a page
+// on a subdomain, unless the server says to stay (a demonstration run).
 (async () => {
   const log = (text) => { document.getElementById('log').textContent += text + '\n'; };
   const api = window.minro;
   const hosts = await (await fetch('/hosts.json')).json();
-  const params = new URLSearchParams(location.search);
   await report('loaded', {
     hasApi: !!api,
     plugins: api ? ['globalShortcut', 'process', 'updater'].filter((name) => !!api[name]) : [],
@@ -16,10 +15,12 @@
   const shown = (list) => {
     document.getElementById('printers').textContent = Array.isArray(list) ? list.map((p) => p.name).join(', ') : String(list);
   };
+  let eventSeen;
+  const firstEvent = new Promise((resolve) => { eventSeen = resolve; });
   await reportCall('listen', () =>
     api.event.listen('printers', (event) => {
       shown(event.payload);
-      report('event', { ok: true, value: event.payload });
+      report('event', { ok: true, value: event.payload }).then(eventSeen);
     }).then((stop) => typeof stop));
 
   shown(await reportCall('printers', () => api.invoke('printers')));
@@ -50,5 +51,8 @@
   });
   await report('frame_finished');
 
-  if (!params.has('stay')) location.href = `https://${hosts.sub}/sub.html`;
+  // The test changes the printer list; its event comes before the page moves on.
+  await Promise.race([firstEvent, new Promise((resolve) => setTimeout(resolve, 20000))]);
+
+  if (!hosts.stay) location.href = `https://${hosts.sub}/sub.html`;
 })();
