@@ -16,8 +16,7 @@ asio::awaitable<void> print_page(platform::Invocation invocation, PrintPageParts
   }
 
   const PrintingPlatform& platform = parts.platform;
-  // A named job, not a temporary inside the co_await: g++ 12 mishandles the lifetime of
-  // temporaries with destructors in co_await expressions.
+  // Named before the co_await (the rule for tasks in docs/architecture.md).
   auto lookup = [&platform, printer = args->printer] { return find_printer_blocking(platform, printer); };
   auto found = co_await platform.runtime.spawn_blocking(std::move(lookup));
   if (!found && found.error() == platform::JoinError::cancelled) {

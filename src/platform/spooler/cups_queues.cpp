@@ -6,18 +6,11 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/spooler/cups_ptr.hpp"
+
 namespace minro::platform {
 
 namespace {
-
-struct IppDeleter {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
-
-struct DestDeleter {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
-};
 
 constexpr const char* queue_attributes[] = {
     "printer-name",     "printer-type",  "printer-state",        "printer-state-reasons",

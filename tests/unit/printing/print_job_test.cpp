@@ -31,14 +31,13 @@ struct Received {
   std::optional<PrintResult> message;  // nullopt with answered: closed without a message
 };
 
+asio::awaitable<void> receive_into(platform::oneshot::Receiver<PrintResult>* receiver, Received* got) {
+  got->message = co_await receiver->receive();
+  got->answered = true;
+}
+
 void start_receiving(asio::io_context& io, platform::oneshot::Receiver<PrintResult>& receiver, Received& got) {
-  asio::co_spawn(
-      io,
-      [&]() -> asio::awaitable<void> {
-        got.message = co_await receiver.receive();
-        got.answered = true;
-      },
-      asio::detached);
+  asio::co_spawn(io, receive_into(&receiver, &got), asio::detached);
 }
 
 // For a channel whose answer is already there (sent, or the sender gone).

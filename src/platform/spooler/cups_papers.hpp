@@ -1,0 +1,46 @@
+// A CUPS queue's papers as a printer driver lists them: the queue's media (cupsCopyDestInfo
+// + cupsGetDestMediaByIndex), each with a paper id that stays the same from run to run,
+// its size in tenths of a millimetre and its media name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace minro::platform {
+
+struct CupsPaper {
+  std::uint16_t id = 0;
+  std::int32_t width = 0;   // tenths of a millimetre
+  std::int32_t length = 0;  // tenths of a millimetre
+  std::string name;         // the media name ("iso_a4_210x297mm", ...)
+};
+
+// The first id of the user range: ids below it are the well-known paper numbers.
+inline constexpr std::uint16_t first_user_paper_id = 256;
+
+// The well-known paper number of a size (hundredths of a millimetre, portrait, within
+// 1 mm): 1 Letter, 5 Legal, 8 A3, 9 A4, 11 A5, 70 A6 and the like; none for other sizes.
+std::optional<std::uint16_t> well_known_paper_id(std::int32_t width_hmm, std::int32_t length_hmm);
+
+// Media as CUPS lists them (sizes in hundredths of a millimetre) → papers: one per media
+// name, in list order. A size with a well-known number gets it (its first media only);
+// every other media gets an id from the user range derived from its name.
+struct CupsMediaSize {
+  std::string name;
+  std::int32_t width_hmm = 0;
+  std::int32_t length_hmm = 0;
+};
+std::vector<CupsPaper> papers_from_media(const std::vector<CupsMediaSize>& media);
+
+// The queue's papers; none when the queue is unknown or its media cannot be read.
+std::optional<std::vector<CupsPaper>> cups_papers(const std::string& queue);
+
+// The paper that a media value (a media name, or any other name CUPS knows for a size such
+// as a PPD's "A4") stands for on this queue.
+std::optional<CupsPaper> cups_paper_for_media(const std::string& queue, const std::vector<CupsPaper>& papers,
+                                              std::string_view media);
+
+}  // namespace minro::platform
