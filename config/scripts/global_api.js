@@ -56,7 +56,7 @@
     return new Promise((resolve, reject) => {
       const id = nextId++;
       pending.set(id, { resolve, reject });
-      const call = { id, cmd, headers: (options && options.headers) || {} };
+      const call = { cmd, headers: (options && options.headers) || {} };
       if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
         const view = args instanceof ArrayBuffer ? new Uint8Array(args)
                                                  : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
@@ -72,19 +72,23 @@
         reject(String(error));
         return;
       }
-      doc.dispatchEvent(new CustomEvent('minro:invoke', { detail }));
+      doc.dispatchEvent(new CustomEvent('minro:invoke', { detail: id + ' ' + detail }));
     });
   }
 
+  // "ID 1VALUE-JSON" resolves, "ID 0ERROR-JSON" rejects with the error value itself.
   doc.addEventListener('minro:answer', (event) => {
-    const answer = parse(event.detail).value;
-    if (!answer || !pending.has(answer.id)) return;
-    const { resolve, reject } = pending.get(answer.id);
-    pending.delete(answer.id);
-    const body = parse(answer.json);
-    if (body.error !== undefined) reject(body.error);
-    else if (answer.ok) resolve(body.value);
-    else reject(body.value);
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    const space = text.indexOf(' ');
+    const id = Number(text.slice(0, space));
+    const waiting = pending.get(id);
+    if (!waiting) return;
+    pending.delete(id);
+    const body = parse(text.slice(space + 2));
+    if (body.error !== undefined) waiting.reject(body.error);
+    else if (text[space + 1] === '1') waiting.resolve(body.value);
+    else waiting.reject(body.value);
   });
 
   doc.addEventListener('minro:event', (event) => {

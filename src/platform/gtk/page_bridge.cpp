@@ -33,20 +33,15 @@ Result<InvokeBody> read_body(const Json& call) {
 }  // namespace
 
 Result<BridgeCall> parse_bridge_message(std::string_view message) {
-  Json outer = Json::parse(message, nullptr, false);
-  if (outer.is_discarded() || !outer.is_object()) return fail("invalid bridge message");
-  auto url = outer.find("url");
-  auto call_text = outer.find("call");
-  if (url == outer.end() || !url->is_string() || call_text == outer.end() || !call_text->is_string()) {
-    return fail("invalid bridge message");
-  }
-  Json call = Json::parse(call_text->get_ref<const std::string&>(), nullptr, false);
+  const auto line_break = message.find('\n');
+  if (line_break == std::string_view::npos) return fail("invalid bridge message");
+  Json call = Json::parse(message.substr(line_break + 1), nullptr, false);
   if (call.is_discarded() || !call.is_object()) return fail("invalid invoke message");
   auto cmd = call.find("cmd");
   if (cmd == call.end() || !cmd->is_string()) return fail("invalid invoke message: no command");
 
   BridgeCall out;
-  out.document_url = url->get<std::string>();
+  out.document_url = std::string(message.substr(0, line_break));
   out.request.command = cmd->get<std::string>();
   auto body = read_body(call);
   if (!body) return std::unexpected(body.error());

@@ -28,8 +28,9 @@ struct BridgeCall {
   InvokeRequest request;
 };
 
-// Reads what the bridge posts: {"url": document location, "call": the page's call as JSON
-// text: {"cmd", "payload", "bytes"?, "headers"?}}.
+// Reads what the bridge posts: the document's location, a line break, then the page's call
+// as JSON text: {"cmd", "payload", "bytes"?, "headers"?}. A location never holds a line
+// break, so nothing the page writes can pass for it.
 Result<BridgeCall> parse_bridge_message(std::string_view message);
 
 // The origin the call is checked with: the bridge's document URL, accepted only when it has

@@ -6,30 +6,29 @@
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.minro;
   if (!handler) return;
   const doc = document;
-  const dispatch = (type, detail) => doc.dispatchEvent(new CustomEvent(type, { detail: JSON.stringify(detail) }));
-  const answer = (id, text) => dispatch('minro:answer', { id, ok: text[0] === '1', json: text.slice(1) });
+  const dispatch = (type, detail) => doc.dispatchEvent(new CustomEvent(type, { detail }));
 
+  // A call is "ID CALL-JSON"; its answer goes back as "ID " + the native answer.
   doc.addEventListener('minro:invoke', (event) => {
     const call = event.detail;
     if (typeof call !== 'string') return;
-    let id;
-    try {
-      id = JSON.parse(call).id;
-    } catch (_) {
-      return;
-    }
-    // The location is read here, in this world, at the moment of the call.
-    handler.postMessage(JSON.stringify({ url: location.href, call })).then(
-      (text) => answer(id, typeof text === 'string' ? text : '0"invalid answer"'),
-      (error) => answer(id, '0' + JSON.stringify(String((error && error.message) || error))));
+    const space = call.indexOf(' ');
+    if (space <= 0) return;
+    const id = call.slice(0, space);
+    const answer = (text) => dispatch('minro:answer', id + ' ' + text);
+    // The location is read here, in this world, at the moment of the call; a URL never
+    // holds a line break, so the native side finds where the page's text begins.
+    handler.postMessage(location.href + '\n' + call.slice(space + 1)).then(
+      (text) => answer(typeof text === 'string' ? text : '0"invalid answer"'),
+      (error) => answer('0' + JSON.stringify(String((error && error.message) || error))));
   });
 
   globalThis.__minroBridge = Object.freeze({
     event(name, payload, handlers) {
-      dispatch('minro:event', { event: name, payload, handlers });
+      dispatch('minro:event', JSON.stringify({ event: name, payload, handlers }));
     },
     channel(id, payload) {
-      dispatch('minro:channel', { id, payload });
+      dispatch('minro:channel', JSON.stringify({ id, payload }));
     },
   });
 })();

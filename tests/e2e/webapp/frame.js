@@ -16,7 +16,7 @@
     parentDocument: attempt(() => parent.document),
     parentEvent: attempt(() =>
       parent.document.dispatchEvent(new CustomEvent('minro:invoke', {
-        detail: JSON.stringify({ id: 999999, cmd: 'print_page', payload: { printer: 'from-frame' } }),
+        detail: '999999 ' + JSON.stringify({ cmd: 'print_page', payload: { printer: 'from-frame' } }),
       }))),
   };
   // The parent is told nothing but that the frame is done.

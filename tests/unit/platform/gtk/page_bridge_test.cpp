@@ -7,9 +7,7 @@
 namespace minro::platform::gtk {
 namespace {
 
-std::string message(std::string url, const Json& call) {
-  return Json{{"url", std::move(url)}, {"call", call.dump()}}.dump();
-}
+std::string message(const std::string& url, const Json& call) { return url + "\n" + call.dump(); }
 
 TEST(PageBridge, ReadsTheCallTheBridgePosted) {
   auto call = parse_bridge_message(message(
@@ -25,15 +23,19 @@ TEST(PageBridge, ReadsTheCallTheBridgePosted) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::get<std::vector<std::uint8_t>>(bytes->request.payload), (std::vector<std::uint8_t>{0, 255, 7}));
 
+  // Only the bridge's first line is the location, whatever the page's text holds.
+  auto forged = parse_bridge_message("https://staging.tolvhq.io/\n{\"cmd\":\"c\",\"x\":\"\\nhttps://app.tolvhq.io/\"}");
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(forged->document_url, "https://staging.tolvhq.io/");
+
   auto no_payload = parse_bridge_message(message("https://a.b/", {{"cmd", "c"}}));
   ASSERT_TRUE(no_payload);
   EXPECT_EQ(std::get<Json>(no_payload->request.payload), Json::object());
 }
 
 TEST(PageBridge, RefusesMessagesThatAreNotCalls) {
-  for (std::string text : {std::string("not json"), std::string("[]"), std::string(R"({"url":"https://a.b/"})"),
-                           std::string(R"({"url":1,"call":"{\"cmd\":\"c\"}"})"),
-                           std::string(R"({"url":"https://a.b/","call":"{broken"})"),
+  for (std::string text : {std::string("no line break"), std::string("https://a.b/\n[]"),
+                           std::string(R"({"cmd":"c"})"), std::string("https://a.b/\n{broken"),
                            message("https://a.b/", {{"cmd", 5}}),
                            message("https://a.b/", {{"cmd", "c"}, {"bytes", {256}}})}) {
     EXPECT_FALSE(parse_bridge_message(text)) << text;
