@@ -97,6 +97,8 @@ gboolean GtkPageWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
     self->request_new_window(uri);
     return TRUE;
   }
+  // WebKitGTK does not tell which frame a navigation is for, so the handler decides for
+  // the main frame and for frames alike: a frame only shows an address the window may show.
   if (self->allow_navigation(uri)) webkit_policy_decision_use(decision);
   else webkit_policy_decision_ignore(decision);
   return TRUE;
