@@ -127,9 +127,10 @@ struct GtkBackend : ::testing::Test {
     fs::remove_all(dir, ignored);
   }
 
-  WebviewWindow open(std::string label = "main") {
+  WebviewWindow open(std::string label = "main", bool fullscreen = false) {
     auto settings = app->handle().config().windows.front();
     settings.label = std::move(label);
+    settings.fullscreen = fullscreen;
     auto builder = app->handle().webview_window_builder(settings);
     EXPECT_TRUE(builder);
     auto built = builder->build();
@@ -210,6 +211,16 @@ TEST_F(GtkBackend, QuestionsAnswerInTheOrderOfTheOperationsBeforeAndAfterTheWind
   auto after = window.is_visible();
   ASSERT_FALSE(after);
   EXPECT_EQ(after.error().message, "the window is closed");
+}
+
+TEST_F(GtkBackend, AWindowMadeFullScreenIsFullScreenAtOnce) {
+  auto w = open("full", true);
+  EXPECT_TRUE(*w.window->is_fullscreen());
+  pump_for(0.5);
+  EXPECT_TRUE(*w.window->is_fullscreen());
+  EXPECT_EQ(*w.window->outer_size(), (PhysicalSize{1920, 1080}));
+  ASSERT_TRUE(w.window->close());
+  pump_for(0.2);
 }
 
 TEST_F(GtkBackend, ThePageReachesCommandsAndReceivesEventsAndChannelMessagesInOrder) {

@@ -71,6 +71,11 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
   if (auto notify = std::move(self->on_destroyed_)) notify();
 }
 
+void GtkNativeWindow::note_initial_state(const WindowSettings& settings) {
+  if (settings.fullscreen) requested_.request(WindowFlag::fullscreen, true);
+  if (settings.maximized) requested_.request(WindowFlag::maximized, true);
+}
+
 Result<> GtkNativeWindow::alive() const {
   if (destroyed_) return fail("the window is closed");
   return {};

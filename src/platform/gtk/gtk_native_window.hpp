@@ -51,6 +51,9 @@ class GtkNativeWindow final : public Window {
   Result<> close() override;
   Result<> start_dragging() override;
 
+  // The states the settings asked for when the window was made count as requests too.
+  void note_initial_state(const WindowSettings& settings);
+
   // Presses and releases seen by the web view, for start_dragging.
   void note_button_press(const ButtonPress& press) { last_press_ = press; }
   void note_button_release() { last_press_.reset(); }

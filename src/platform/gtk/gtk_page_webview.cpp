@@ -120,7 +120,7 @@ gboolean GtkPageWebview::on_message(WebKitUserContentManager*, JSCValue* value, 
                                     gpointer data) {
   auto* self = static_cast<GtkPageWebview*>(data);
   auto answer = std::make_unique<BridgeReply>(reply, jsc_value_get_context(value));
-  if (self->destroyed_ || !jsc_value_is_string(value)) {
+  if (self->destroyed_ || !self->handlers_.on_invoke || !jsc_value_is_string(value)) {
     answer->fail("invalid bridge message");
     return TRUE;
   }

@@ -126,6 +126,7 @@ class GtkWindowBackend final : public WindowBackend {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view.get()));
 
     auto native = std::make_shared<GtkNativeWindow>(s.label, window, std::move(request.on_destroyed));
+    native->note_initial_state(s);
     auto webview = std::make_shared<GtkPageWebview>(
         s.label, s.label, view.get(), native,
         WebviewHandlers{std::move(request.on_navigation), std::move(request.on_new_window),
