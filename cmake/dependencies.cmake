@@ -15,7 +15,11 @@ if(NOT EXISTS /usr/include/asio.hpp)
 endif()
 
 add_library(minro_deps INTERFACE)
-target_compile_definitions(minro_deps INTERFACE ASIO_NO_DEPRECATED ASIO_NO_TS_EXECUTORS)
+# asio decides between aligned_alloc and operator new from a libstdc++ macro that is only
+# defined once a standard header was included, so files that include asio first would
+# allocate its recycled frames one way and free them the other: make every file agree.
+target_compile_definitions(minro_deps INTERFACE ASIO_NO_DEPRECATED ASIO_NO_TS_EXECUTORS
+  ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_include_directories(minro_deps SYSTEM INTERFACE ${CUPS_INCLUDE_DIR})
 target_link_libraries(minro_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt Threads::Threads

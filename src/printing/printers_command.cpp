@@ -6,7 +6,8 @@
 namespace minro::printing {
 
 asio::awaitable<void> printers(platform::InvokeResponder responder, PrintingPlatform platform) {
-  auto joined = co_await platform.runtime.spawn_blocking([&platform] { return list_printers_blocking(platform); });
+  auto listing = [&platform] { return list_printers_blocking(platform); };
+  auto joined = co_await platform.runtime.spawn_blocking(std::move(listing));
   // A listing that ended abnormally, or never ran, is answered as no printers.
   std::vector<PrinterInfo> list;
   if (joined && *joined) list = std::move(**joined);

@@ -2,14 +2,17 @@
 #include "printing/probe_printers.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "fakes/fake_spooler.hpp"
 #include "fakes/loopback_listener.hpp"
 #include "fakes/private_network.hpp"
 #include "platform/core/thread.hpp"
+#include "printing/printer_monitor.hpp"
 
 namespace minro::printing {
 namespace {
@@ -191,6 +194,28 @@ TEST(ProbePrinterReachable, SendsOneReportAndStopsAtTheFirstConnection) {
   EXPECT_EQ(std::get<ProbeReport>(first).position, 7u);
   EXPECT_TRUE(std::get<ProbeReport>(first).reachable);
   EXPECT_TRUE(std::holds_alternative<platform::report::Closed>(receiver.receive_until(Clock::now() + 1s)));
+}
+
+TEST(PrinterMonitorProbes, APrinterThatStopsAnsweringFlipsToOfflineAndBack) {
+  MINRO_REQUIRE_PRIVATE_NETWORK();
+  minro::testing::FakeSpooler spooler;
+  spooler.printers = {{u"Net", u"IP_127.0.0.60", 0, platform::printer_status_paused, {}}};
+  platform::Runtime runtime(1);
+  PrintingPlatform platform{spooler, runtime, platform::spawn_detached_thread};
+  auto listener = std::make_unique<LoopbackListener>("127.0.0.60", 9100);
+  std::vector<std::string> statuses_seen;
+  int passes = 0;
+  run_printer_monitor(platform, {[&](std::string payload) -> platform::Result<> {
+                                   statuses_seen.push_back(nlohmann::json::parse(payload)[0]["status"]);
+                                   return {};
+                                 },
+                                 [&] {
+                                   ++passes;
+                                   if (passes == 1 || passes == 3) listener.reset();
+                                   if (passes == 2) listener = std::make_unique<LoopbackListener>("127.0.0.60", 9100);
+                                   return passes < 4;
+                                 }});
+  EXPECT_EQ(statuses_seen, (std::vector<std::string>{"attention", "offline", "attention", "offline"}));
 }
 
 }  // namespace
