@@ -16,7 +16,8 @@
 #
 # Environment it reads: HARNESS_DISPLAY=user to use $DISPLAY instead of a private Xvfb;
 # HARNESS_KEEP=1 to keep $HARNESS_DIR; HARNESS_PDF_DIR for the PDF printer's output;
-# HARNESS_STAY=1 to keep the test web application on its first page.
+# HARNESS_STAY=1 to keep the test web application on its first page; HARNESS_INDEX=FILE
+# to serve another page of tests/e2e/webapp as the program's start page.
 # Set for the test: MINRO_BIN, BUILD_DIR, HARNESS_DIR, APP_HOST, APP_DOMAIN, SITE_DOMAIN,
 # SUB_HOST, PRINTER_NAME, PDF_DIR, DISPLAY, CUPS_SERVER, PROGRAM_PID.
 
@@ -145,7 +146,7 @@ harness_server() {
   python3 "$HARNESS_SOURCE_DIR/webapp_server.py" --root "$HARNESS_SOURCE_DIR/webapp" \
     --cert "$HARNESS_DIR/tls/server.pem" --key "$HARNESS_DIR/tls/server.key" \
     --requests "$HARNESS_REQUESTS" --reports "$HARNESS_REPORTS" --ready "$HARNESS_DIR/server.ready" \
-    --hosts "{\"app\": \"$APP_HOST\", \"sub\": \"$SUB_HOST\", \"site\": \"$SITE_DOMAIN\", \"printer\": \"$PRINTER_NAME\", \"stay\": $stay}" \
+    --index "${HARNESS_INDEX:-index.html}" --hosts "{\"app\": \"$APP_HOST\", \"sub\": \"$SUB_HOST\", \"site\": \"$SITE_DOMAIN\", \"printer\": \"$PRINTER_NAME\", \"stay\": $stay}" \
     >"$HARNESS_DIR/server.log" 2>&1 </dev/null &
   HARNESS_PIDS+=($!)
   harness_wait_for 20 test -s "$HARNESS_DIR/server.ready" || harness_fail "web server did not start: $(cat "$HARNESS_DIR/server.log")"

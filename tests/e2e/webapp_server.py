@@ -18,7 +18,7 @@ def append(path, record):
         out.write(json.dumps(record, ensure_ascii=False) + "\n")
 
 
-def make_handler(root, requests_log, reports_log, hosts):
+def make_handler(root, requests_log, reports_log, hosts, index):
     class Handler(http.server.SimpleHTTPRequestHandler):
         def __init__(self, *args, **kwargs):
             super().__init__(*args, directory=root, **kwargs)
@@ -34,6 +34,8 @@ def make_handler(root, requests_log, reports_log, hosts):
         def do_GET(self):
             self.record()
             self.path = self.path.split("?", 1)[0]
+            if self.path == "/index.html":
+                self.path = "/" + index
             if self.path == "/hosts.json":
                 body = json.dumps(hosts).encode()
                 self.send_response(200)
@@ -74,11 +76,12 @@ def main():
     parser.add_argument("--reports", required=True)
     parser.add_argument("--ready", required=True, help="file written once the server listens")
     parser.add_argument("--hosts", default="{}", help="JSON served as /hosts.json")
+    parser.add_argument("--index", default="index.html", help="the page served as /index.html")
     args = parser.parse_args()
 
     server = http.server.ThreadingHTTPServer((args.address, args.port),
                                              make_handler(args.root, args.requests, args.reports,
-                                                          json.loads(args.hosts)))
+                                                          json.loads(args.hosts), args.index))
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/spooler/cups_options.hpp"
 #include "platform/spooler/cups_ptr.hpp"
 
 #include <cups/pwg.h>  // after cups.h, which it needs
@@ -95,7 +96,7 @@ std::vector<CupsPaper> papers_from_media(const std::vector<CupsMediaSize>& media
       id = candidate;
     }
     ids.insert(*id);
-    papers.push_back({*id, tenths(m.width_hmm), tenths(m.length_hmm), m.name});
+    papers.push_back({*id, tenths(m.width_hmm), tenths(m.length_hmm), m.name, m.width_hmm, m.length_hmm});
   }
   return papers;
 }
@@ -142,6 +143,19 @@ std::optional<CupsPaper> cups_paper_for_media(const std::string& queue, const st
   }
   if (!found) return std::nullopt;
   return by_name(size.media);
+}
+
+std::optional<CupsPaper> cups_default_paper(const std::string& queue) {
+  std::optional<CupsOptions> options = cups_user_options(queue);
+  const std::string* media = options ? find_cups_option(*options, "media") : nullptr;
+  if (media == nullptr) {
+    options = cups_server_defaults(queue);
+    media = options ? find_cups_option(*options, "media") : nullptr;
+  }
+  if (media == nullptr) return std::nullopt;
+  auto papers = cups_papers(queue);
+  if (!papers) return std::nullopt;
+  return cups_paper_for_media(queue, *papers, *media);
 }
 
 }  // namespace minro::platform

@@ -16,6 +16,8 @@ struct CupsPaper {
   std::int32_t width = 0;   // tenths of a millimetre
   std::int32_t length = 0;  // tenths of a millimetre
   std::string name;         // the media name ("iso_a4_210x297mm", ...)
+  std::int32_t width_hmm = 0;   // as CUPS gives it, hundredths of a millimetre
+  std::int32_t length_hmm = 0;
 };
 
 // The first id of the user range: ids below it are the well-known paper numbers.
@@ -37,6 +39,10 @@ std::vector<CupsPaper> papers_from_media(const std::vector<CupsMediaSize>& media
 
 // The queue's papers; none when the queue is unknown or its media cannot be read.
 std::optional<std::vector<CupsPaper>> cups_papers(const std::string& queue);
+
+// The media the user's jobs on `queue` get when they name none: the user's own "media"
+// option for it, else the queue's default; nullopt when neither is one of its papers.
+std::optional<CupsPaper> cups_default_paper(const std::string& queue);
 
 // The paper that a media value (a media name, or any other name CUPS knows for a size such
 // as a PPD's "A4") stands for on this queue.

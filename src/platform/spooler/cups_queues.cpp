@@ -85,4 +85,13 @@ std::optional<CupsQueue> cups_default_queue() {
   return queue;
 }
 
+std::optional<CupsQueue> cups_queue_presented_as(std::string_view name) {
+  auto queues = cups_queues();
+  if (!queues) return std::nullopt;
+  for (auto& queue : *queues) {
+    if (presented_printer_name(queue) == name) return std::move(queue);
+  }
+  return std::nullopt;
+}
+
 }  // namespace minro::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/result.hpp"
@@ -13,6 +14,10 @@ namespace minro::platform {
 // One CUPS-Get-Printers request, in the server's order. No queues is an empty list; an
 // unreachable server or a refused request is an error.
 Result<std::vector<CupsQueue>> cups_queues();
+
+// The queue that the spooler presents under `name` (see presented_printer_name); nullopt
+// when there is none or the server does not answer.
+std::optional<CupsQueue> cups_queue_presented_as(std::string_view name);
 
 // The user's default destination (lpoptions first, then the server's default); nullopt
 // when there is none.

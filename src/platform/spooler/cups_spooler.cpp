@@ -50,11 +50,8 @@ PrinterHandle CupsSpooler::open_printer(const char16_t* name, const PrinterDefau
   if (name == nullptr) return {};
   std::optional<std::string> wanted = utf16_to_utf8(until_nul(name));
   if (!wanted) return {};
-  auto queues = cups_queues();
-  if (!queues) return {};
-  auto found = std::find_if(queues->begin(), queues->end(),
-                            [&](const CupsQueue& queue) { return presented_printer_name(queue) == *wanted; });
-  if (found == queues->end()) return {};
+  std::optional<CupsQueue> found = cups_queue_presented_as(*wanted);
+  if (!found) return {};
   std::lock_guard guard(mutex_);
   std::uint64_t id = next_handle_++;
   open_.emplace(id, found->name);
