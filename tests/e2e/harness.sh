@@ -103,12 +103,15 @@ harness_display() {
     harness_log "using the display $DISPLAY"
     return 0
   fi
-  # A private socket directory: the display number is ours alone.
+  # A private socket directory. The lock files (/tmp/.X<n>-lock) are shared with tests
+  # running at the same time, so Xvfb picks a free display number itself.
   mkdir -p /tmp/.X11-unix
   mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
-  Xvfb :99 -screen 0 1920x1080x24 -nolisten tcp -nolisten local >"$HARNESS_DIR/xvfb.log" 2>&1 </dev/null &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -nolisten local 3>"$HARNESS_DIR/display" \
+    >"$HARNESS_DIR/xvfb.log" 2>&1 </dev/null &
   HARNESS_PIDS+=($!)
-  export DISPLAY=:99
+  harness_wait_for 20 grep -q '[0-9]' "$HARNESS_DIR/display" || harness_fail "Xvfb did not start: $(cat "$HARNESS_DIR/xvfb.log")"
+  export DISPLAY=:$(tr -dc 0-9 < "$HARNESS_DIR/display")
   harness_wait_for 20 xdpyinfo || harness_fail "Xvfb did not start: $(cat "$HARNESS_DIR/xvfb.log")"
   openbox --sm-disable >"$HARNESS_DIR/openbox.log" 2>&1 </dev/null &
   HARNESS_PIDS+=($!)
