@@ -366,6 +366,25 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
 
 // ---- App and AppBuilder ----
 
+App::~App() {
+  if (!state_) return;
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  std::map<std::type_index, std::shared_ptr<void>> services;
+  std::map<std::string, detail::WindowEntry> windows;
+  std::map<std::string, std::vector<NativeListener>, std::less<>> natives;
+  {
+    std::lock_guard lock(state_->mutex);
+    services.swap(state_->services);
+    windows.swap(state_->windows);
+    natives.swap(state_->native_listeners);
+    state_->page_listeners.clear();
+  }
+  plugins.swap(state_->plugins);
+  state_->setup_hook = nullptr;
+  state_->command_handler = nullptr;
+  state_->exiting = true;
+}
+
 int App::run() {
   main_thread::bind_current_thread();
   auto state = state_;

@@ -107,6 +107,12 @@ class AppHandle {
 
 class App {
  public:
+  App(App&&) noexcept = default;
+  App& operator=(App&&) noexcept = default;
+  // Releases the plugins, services, windows and handlers, which may hold handles to the
+  // application themselves.
+  ~App();
+
   // Records the calling thread as the main thread and runs the loop until exit; returns
   // the exit code. The setup hook runs once when the loop is ready.
   int run();
