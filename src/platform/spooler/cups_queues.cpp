@@ -55,11 +55,12 @@ Result<std::vector<CupsQueue>> cups_queues() {
   if (status == IPP_STATUS_ERROR_NOT_FOUND) return std::vector<CupsQueue>{};  // the server has no queues
   if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return fail(ippErrorString(status));
 
+  // The response holds one group of attributes per queue, separated by group changes.
   std::vector<CupsQueue> queues;
-  std::optional<CupsQueue> current;
+  CupsQueue current;
   auto finish = [&] {
-    if (current && !current->name.empty()) queues.push_back(std::move(*current));
-    current.reset();
+    if (!current.name.empty()) queues.push_back(std::move(current));
+    current = CupsQueue{};
   };
   for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute != nullptr;
        attribute = ippNextAttribute(response.get())) {
@@ -67,8 +68,7 @@ Result<std::vector<CupsQueue>> cups_queues() {
       finish();
       continue;
     }
-    if (!current) current.emplace();
-    take_attribute(attribute, *current);
+    take_attribute(attribute, current);
   }
   finish();
   return queues;
