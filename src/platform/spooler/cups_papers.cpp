@@ -1,6 +1,10 @@
 #include "platform/spooler/cups_papers.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <array>
 #include <cstdlib>
 #include <set>
@@ -101,20 +105,55 @@ std::vector<CupsPaper> papers_from_media(const std::vector<CupsMediaSize>& media
   return papers;
 }
 
-std::optional<std::vector<CupsPaper>> cups_papers(const std::string& queue) {
-  DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr));
-  if (!dest) return std::nullopt;
-  DestInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
-  if (!info) return std::nullopt;
-  const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_MEDIA_FLAGS_DEFAULT);
+namespace {
+
+// What CUPS says about a queue's media, kept for a moment: one print job asks for it a
+// dozen times, and every fresh answer is a round trip to the server (cupsCopyDestInfo).
+struct MediaInfo {
+  std::mutex mutex;  // libcups fills caches inside the destination info as it is used
+  DestPtr dest;
+  DestInfoPtr info;
+  std::vector<CupsPaper> papers;
+  std::chrono::steady_clock::time_point fetched;
+};
+constexpr auto media_info_lifetime = std::chrono::seconds(2);
+
+std::shared_ptr<MediaInfo> fetch_media_info(const std::string& queue) {
+  auto fetched = std::make_shared<MediaInfo>();
+  fetched->dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr));
+  if (!fetched->dest) return nullptr;
+  fetched->info.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, fetched->dest.get()));
+  if (!fetched->info) return nullptr;
+  cups_dest_t* dest = fetched->dest.get();
+  cups_dinfo_t* info = fetched->info.get();
+  const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
   std::vector<CupsMediaSize> media;
   for (int i = 0; i < count; ++i) {
     cups_size_t size{};
-    if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest.get(), info.get(), i, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
+    if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
       media.push_back({size.media, size.width, size.length});
     }
   }
-  return papers_from_media(media);
+  fetched->papers = papers_from_media(media);
+  fetched->fetched = std::chrono::steady_clock::now();
+  return fetched;
+}
+
+std::shared_ptr<MediaInfo> media_info(const std::string& queue) {
+  static std::mutex mutex;
+  static auto* cache = new std::map<std::string, std::shared_ptr<MediaInfo>>;  // lives as long as the process
+  std::lock_guard lock(mutex);
+  auto& entry = (*cache)[queue];
+  if (!entry || std::chrono::steady_clock::now() - entry->fetched > media_info_lifetime) entry = fetch_media_info(queue);
+  return entry;
+}
+
+}  // namespace
+
+std::optional<std::vector<CupsPaper>> cups_papers(const std::string& queue) {
+  auto info = media_info(queue);
+  if (!info) return std::nullopt;
+  return info->papers;
 }
 
 std::optional<CupsPaper> cups_paper_for_media(const std::string& queue, const std::vector<CupsPaper>& papers,
@@ -127,19 +166,18 @@ std::optional<CupsPaper> cups_paper_for_media(const std::string& queue, const st
   if (auto named = by_name(media)) return named;
   // Another name for one of the queue's media: a PWG name the queue lists in another
   // variant, or a PPD or legacy name ("A4", "letter") that CUPS knows the size of.
-  DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr));
-  if (!dest) return std::nullopt;
-  DestInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+  auto info = media_info(queue);
   if (!info) return std::nullopt;
+  std::lock_guard lock(info->mutex);
   const std::string name(media);
   cups_size_t size{};
-  bool found = cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest.get(), info.get(), name.c_str(), CUPS_MEDIA_FLAGS_DEFAULT,
-                                      &size) != 0;
+  bool found = cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, info->dest.get(), info->info.get(), name.c_str(),
+                                      CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
   if (!found) {
     pwg_media_t* known = pwgMediaForPPD(name.c_str());
     if (known == nullptr) known = pwgMediaForLegacy(name.c_str());
-    found = known != nullptr && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest.get(), info.get(), known->width,
-                                                       known->length, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
+    found = known != nullptr && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, info->dest.get(), info->info.get(),
+                                                       known->width, known->length, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
   }
   if (!found) return std::nullopt;
   return by_name(size.media);
