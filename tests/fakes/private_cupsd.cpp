@@ -35,7 +35,10 @@ platform::Result<std::unique_ptr<PrivateCupsd>> PrivateCupsd::start() {
   std::unique_ptr<PrivateCupsd> cupsd(new PrivateCupsd());
   cupsd->script_ = std::string(MINRO_SOURCE_DIR) + "/tests/support/private_cupsd.sh";
   cupsd->directory_ = pattern;
+  // The script stops the daemons by itself should this process end without the destructor.
+  setenv("MINRO_CUPSD_OWNER_PID", std::to_string(getpid()).c_str(), 1);
   auto started = run_checked({"bash", cupsd->script_, "start", cupsd->directory_});
+  unsetenv("MINRO_CUPSD_OWNER_PID");
   if (!started) return std::unexpected(started.error());
   std::istringstream lines(*started);
   for (std::string line; std::getline(lines, line);) {

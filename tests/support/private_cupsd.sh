@@ -13,6 +13,9 @@
 #                                            what it prints in DIR/ippeve/NAME
 #   private_cupsd.sh stop DIR                stop everything started under DIR, remove DIR
 #
+# With MINRO_CUPSD_OWNER_PID set at start, everything is also stopped and removed once that
+# process has ended, however it ended.
+#
 # Run as root (cupsd needs it). Run the clients and, when a test needs to be sure that no
 # traffic leaves the machine, the whole script inside a network namespace of the test's own.
 set -euo pipefail
@@ -81,6 +84,12 @@ EOF
     echo "private cupsd did not start; its log:" >&2
     cat "$dir/log/error_log" "$dir/log/cupsd.out" >&2 || true
     exit 1
+  fi
+  # Stop everything when the owner ends, also when it crashes or is killed.
+  if [ -n "${MINRO_CUPSD_OWNER_PID:-}" ]; then
+    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.5; done; exec bash "$2" stop "$3"' \
+      watcher "$MINRO_CUPSD_OWNER_PID" "$0" "$dir" >/dev/null 2>&1 </dev/null &
+    echo $! > "$dir/run/watcher.pid"
   fi
   echo "CUPS_SERVER=$dir/run/cups.sock"
   echo "HOME=$dir/home"
@@ -164,11 +173,12 @@ alive() {  # a zombie counts as gone
 
 stop_all() {
   [ -d "$dir" ] || return 0
-  local pidfile pids=()
+  local pidfile rm_pid pids=()
   for pidfile in "$dir"/run/*.pid; do
     [ -e "$pidfile" ] || continue
-    pids+=("$(cat "$pidfile")")
+    rm_pid=$(cat "$pidfile")
     rm -f "$pidfile"
+    [ "$rm_pid" = "$$" ] || pids+=("$rm_pid")  # the watcher stopping everything itself
   done
   [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
   local pid
