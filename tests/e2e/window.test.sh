@@ -34,8 +34,14 @@ if ! not_wired "$printers" printers; then
   harness_check "printers answers a list with the PDF printer" true \
     "$(field "$printers" '[.value[] | select(.id == "'"$PRINTER_NAME"'")] | length > 0')"
   # The printer monitor tells the page when the list changes.
-  lpadmin -p minro-e2e-second -E -v file:///dev/null -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null
-  event=$(harness_wait_report event 30 '[.value[]?.id] | index("minro-e2e-second")') || event='{}'
+  # cupsd may be busy with another job for a moment: retry, and say why when it never works.
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    lpadmin -p minro-e2e-second -E -v file:///dev/null -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd \
+      2>"$HARNESS_DIR/lpadmin.log" && break
+    harness_log "lpadmin attempt $attempt: $(cat "$HARNESS_DIR/lpadmin.log")"
+    sleep 1
+  done
+  event=$(harness_wait_report event 90 '[.value[]?.id] | index("minro-e2e-second")') || event='{}'
   harness_check "printers event arrives with the changed list" true "$(field "$event" '(.value | type) == "array"')"
 fi
 missing=$(harness_wait_report print_missing 30)

@@ -52,7 +52,7 @@
   await report('frame_finished');
 
   // The test changes the printer list; its event comes before the page moves on.
-  await Promise.race([firstEvent, new Promise((resolve) => setTimeout(resolve, 20000))]);
+  await Promise.race([firstEvent, new Promise((resolve) => setTimeout(resolve, 60000))]);
 
   if (!hosts.stay) location.href = `https://${hosts.sub}/sub.html`;
 })();
