@@ -246,10 +246,15 @@ void AppHandle::handle_invoke(const std::shared_ptr<Webview>& from, InvokeReques
     responder.reject_text("the calling web view is gone");
     return;
   }
-  InvokeCaller who{std::move(origin.url), origin.framework_local, from->window_label(), from->label()};
+  // The check reads only what the framework itself knows of the caller: the page origin
+  // the backend established and the labels of the web view and window on record. The
+  // request's command name is what is checked; its payload and headers are never read here.
+  InvokeCaller who{std::move(origin.url), origin.framework_local, caller->window->label(),
+                   caller->webview->label()};
   auto grants = check_invoke(state_->context.permission_set, state_->context.config.frontend_url,
                              request.command, who);
   if (!grants) {
+    // Refused: answered here; no plugin and no command handler sees the call.
     responder.reject_text(grants.error().message);
     return;
   }

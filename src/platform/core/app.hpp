@@ -88,6 +88,11 @@ class AppHandle {
   void exit(int code) const;
 
   // The framework side of one call from a page (the backend's sink). Main thread.
+  // Checks the call against the permission set with `origin` and the labels of `from`
+  // (never with anything inside `request` but the command name), then routes it:
+  // "plugin:NAME|COMMAND" to plugin NAME, other names to the command handler. A refused
+  // call is answered "Command NAME not allowed by ACL" and reaches neither; a call that
+  // nobody takes is answered "Command NAME not found".
   void handle_invoke(const std::shared_ptr<Webview>& from, InvokeRequest request,
                      PageOrigin origin, InvokeResponder::Sink sink) const;
 

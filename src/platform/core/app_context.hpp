@@ -26,6 +26,8 @@ struct SecuritySettings {
   std::vector<std::string> asset_protocol_scope;
   std::vector<std::string> capabilities;
   std::map<std::string, std::string> headers;
+
+  friend bool operator==(const SecuritySettings&, const SecuritySettings&) = default;
 };
 
 struct ShellConfig {

@@ -88,6 +88,12 @@ class WindowModule final : public Plugin {
  public:
   std::string name() const override { return "window"; }
 
+  static std::vector<std::string_view> command_names() {
+    std::vector<std::string_view> names;
+    for (const auto& [command, op] : operations()) names.push_back(command);
+    return names;
+  }
+
   Result<> setup(AppHandle& app, const OrderedJson*) override {
     app_.emplace(app);
     return {};
@@ -182,5 +188,9 @@ class WindowModule final : public Plugin {
 
 std::unique_ptr<Plugin> make_event_module() { return std::make_unique<EventModule>(); }
 std::unique_ptr<Plugin> make_window_module() { return std::make_unique<WindowModule>(); }
+
+std::vector<std::string_view> event_module_commands() { return {"emit", "emit_to", "listen", "unlisten"}; }
+
+std::vector<std::string_view> window_module_commands() { return WindowModule::command_names(); }
 
 }  // namespace minro::platform

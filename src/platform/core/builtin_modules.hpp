@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/plugin.hpp"
 
@@ -10,5 +12,10 @@ namespace minro::platform {
 
 std::unique_ptr<Plugin> make_event_module();
 std::unique_ptr<Plugin> make_window_module();
+
+// The commands each module answers, in name order; the permission manifests are made
+// from these.
+std::vector<std::string_view> event_module_commands();
+std::vector<std::string_view> window_module_commands();
 
 }  // namespace minro::platform

@@ -5,42 +5,58 @@
 namespace minro::platform {
 
 Result<UrlPattern> UrlPattern::compile(std::string_view text) {
-  auto sep = text.find("://");
-  if (sep == std::string_view::npos || sep == 0) return fail(fmt::format("invalid URL pattern `{}`", text));
+  auto invalid = [&](std::string_view why) { return fail(fmt::format("URL pattern `{}`: {}", text, why)); };
+  // Only literal origins are granted: no wildcards, groups or escapes of the pattern syntax.
+  if (text.find_first_of("*(){}\\@") != std::string_view::npos) return invalid("only literal origins are supported");
+  auto url = Url::parse(text);
+  if (!url || !url->has_host()) return invalid("not an absolute URL with a host");
+  // A missing or empty query or fragment, and a path that is missing, empty or "/", admit
+  // every value; anything else would narrow the pattern, which no grant needs.
+  if (!(url->path().empty() || url->path() == "/") || (url->query() && !url->query()->empty()) ||
+      (url->fragment() && !url->fragment()->empty())) {
+    return invalid("only origin patterns are supported");
+  }
   UrlPattern p;
-  p.scheme_ = std::string(text.substr(0, sep));
-  std::string_view rest = text.substr(sep + 3);
-  auto path_start = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, path_start);
-  std::string_view tail = path_start == std::string_view::npos ? std::string_view{} : rest.substr(path_start);
-  if (authority.empty() || authority.find_first_of("@*[]") != std::string_view::npos) {
-    return fail(fmt::format("invalid URL pattern `{}`", text));
-  }
-  if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
-    p.port_ = std::string(authority.substr(colon + 1));
-    authority = authority.substr(0, colon);
-  }
-  p.hostname_ = std::string(authority);
-  auto hash_at = tail.find('#');
-  std::string_view hash = hash_at == std::string_view::npos ? std::string_view{} : tail.substr(hash_at + 1);
-  tail = tail.substr(0, hash_at);
-  auto query_at = tail.find('?');
-  std::string_view search = query_at == std::string_view::npos ? std::string_view{} : tail.substr(query_at + 1);
-  std::string_view path = tail.substr(0, query_at);
-  // An origin-only pattern admits every path, query and fragment.
-  p.search_ = search.empty() ? "*" : std::string(search);
-  p.hash_ = hash.empty() ? "*" : std::string(hash);
-  p.pathname_ = (path.empty() || path == "/") ? "*" : std::string(path);
-  if (p.pathname_ != "*" || p.search_ != "*" || p.hash_ != "*") {
-    return fail(fmt::format("URL pattern `{}`: only origin patterns are supported", text));
-  }
+  p.scheme_ = url->scheme();
+  p.hostname_ = url->host();
+  p.port_ = url->port();
   return p;
 }
 
+std::string UrlPattern::port() const { return port_ ? std::to_string(*port_) : std::string(); }
+
 bool UrlPattern::matches(const Url& url) const {
-  if (url.scheme() != scheme_ || !url.has_host() || url.host() != hostname_) return false;
-  if (port_.empty()) return !url.port().has_value();
-  return url.port_or_default() && std::to_string(*url.port_or_default()) == port_;
+  // Both sides drop the default port, so "no port" matches only the default one.
+  return url.scheme() == scheme_ && url.has_host() && url.host() == hostname_ && url.port() == port_;
+}
+
+namespace {
+
+std::string permission_id(std::string_view prefix, std::string_view command) {
+  std::string id(prefix);
+  for (char c : command) id += c == '_' ? '-' : c;
+  return id;
+}
+
+}  // namespace
+
+std::string allow_permission_id(std::string_view command) { return permission_id("allow-", command); }
+std::string deny_permission_id(std::string_view command) { return permission_id("deny-", command); }
+
+PermissionManifest command_manifest(std::string name, std::span<const std::string_view> commands) {
+  PermissionManifest manifest;
+  manifest.name = std::move(name);
+  for (std::string_view command : commands) {
+    std::string allow = allow_permission_id(command);
+    std::string deny = deny_permission_id(command);
+    manifest.permissions.emplace(allow, Permission{allow, {std::string(command)}, {}});
+    manifest.permissions.emplace(deny, Permission{deny, {}, {std::string(command)}});
+  }
+  return manifest;
+}
+
+PermissionGroup default_group(std::vector<std::string> permissions) {
+  return PermissionGroup{"default", "", std::move(permissions)};
 }
 
 bool label_pattern_matches(std::string_view pattern, std::string_view label) {
@@ -102,6 +118,7 @@ Result<ResolvedGrants> check_invoke(const PermissionSet& set, const Url& fronten
   if (!plugin_command && local && !set.has_app_manifest) return ResolvedGrants{};
 
   const std::string key(command);
+  // A deny entry applies, like a grant, to the origin and the labels it names.
   if (auto denied = set.denied_commands.find(key); denied != set.denied_commands.end()) {
     for (const auto& grant : denied->second) {
       if (grant_fits(grant, local, page, caller)) return refused();

@@ -1,7 +1,10 @@
 #include "platform/core/url.hpp"
 
+#include <arpa/inet.h>
 #include <glib.h>
 
+#include <array>
+#include <cstdio>
 #include <memory>
 
 namespace minro::platform {
@@ -15,6 +18,39 @@ std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// An IPv6 literal as the web view writes it: eight pieces in lower-case hex without leading
+// zeros, the first longest run of two or more zero pieces written "::". Nothing for a text
+// that is no IPv6 address (zone identifiers included, which web addresses do not allow).
+std::optional<std::string> canonical_ipv6(const std::string& literal) {
+  std::array<unsigned char, 16> bytes{};
+  if (inet_pton(AF_INET6, literal.c_str(), bytes.data()) != 1) return std::nullopt;
+  std::array<unsigned, 8> pieces{};
+  for (std::size_t i = 0; i < 8; ++i) pieces[i] = static_cast<unsigned>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+  std::size_t run_start = 8, run_length = 0;
+  for (std::size_t i = 0; i < 8;) {
+    std::size_t j = i;
+    while (j < 8 && pieces[j] == 0) ++j;
+    if (j - i > run_length && j - i >= 2) {
+      run_start = i;
+      run_length = j - i;
+    }
+    i = j == i ? i + 1 : j;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (i == run_start) {
+      out += i == 0 ? "::" : ":";
+      i += run_length - 1;
+      continue;
+    }
+    char piece[8];
+    std::snprintf(piece, sizeof piece, "%x", pieces[i]);
+    out += piece;
+    if (i != 7) out += ':';
   }
   return out;
 }
@@ -49,8 +85,16 @@ std::optional<Url> Url::parse(std::string_view text) {
   }
   Url url;
   url.scheme_ = ascii_lower(g_uri_get_scheme(uri.get()));
+  // GLib has already decoded percent-escapes in the host and turned an international
+  // name into its ASCII form; case and IPv6 spelling are left to us.
   if (const char* host = g_uri_get_host(uri.get()); host != nullptr && *host != '\0') {
-    url.host_ = ascii_lower(host);
+    if (std::string_view(host).find(':') != std::string_view::npos) {  // only a bracketed literal has one
+      auto ipv6 = canonical_ipv6(host);
+      if (!ipv6) return std::nullopt;
+      url.host_ = std::move(*ipv6);
+    } else {
+      url.host_ = ascii_lower(host);
+    }
   }
   if (int port = g_uri_get_port(uri.get()); port >= 0 && port <= 65535) {
     auto p = static_cast<std::uint16_t>(port);

@@ -18,7 +18,10 @@ class Url {
 
   const std::string& scheme() const { return scheme_; }
   bool has_host() const { return host_.has_value(); }
-  // The host as serialised: a domain in lower case, an IPv6 literal without brackets.
+  // The host as serialised: a domain in lower case (percent-escapes decoded, an
+  // international name in its ASCII form); an IPv6 literal without brackets, in its
+  // shortest lower-case form ("::1"). A URL whose IPv6 literal is not an address (a zone
+  // identifier, say) does not parse.
   const std::string& host() const;
   // The explicit port, or nothing for the scheme's default port.
   std::optional<std::uint16_t> port() const { return port_; }

@@ -36,15 +36,21 @@ struct InvokeRequest {
   std::map<std::string, std::string> headers;
 };
 
-// Where the invoking document is, as the backend itself established it (never taken from
-// the page's message): its URL, and whether it is one of the framework's own local pages.
+// Where the invoking document is, as the backend itself established it: its URL, and
+// whether it is one of the framework's own local pages. The permission check decides on
+// this alone, so a backend must take it from the web engine's knowledge of the document
+// that sent this very message (not the web view's current address, which can already
+// name the next page while the old one still sends), and must never take it from the
+// message: not from the command, the payload or the headers, which the page writes.
+// When the sender cannot be told, give a URL that grants nothing (the empty text).
 struct PageOrigin {
   std::string url;
-  bool framework_local = false;
+  bool framework_local = false;  // only for pages the framework serves itself
 };
 
-// The backend calls this on the main thread for every call a page makes; the sink is
-// called exactly once, on the main thread.
+// The backend calls this on the main thread for every call a page makes, with the
+// PageOrigin it established for the sending document; the sink is called exactly once,
+// on the main thread.
 using InvokeSinkFn = std::function<void(InvokeRequest, PageOrigin, InvokeResponder::Sink)>;
 
 struct WindowCreateRequest {

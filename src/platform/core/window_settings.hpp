@@ -83,6 +83,8 @@ struct WindowSettings {
   std::optional<std::string> created_by_activity_name;
   std::optional<std::string> requested_by_scene_identifier;
   bool general_autofill_enabled = true;
+
+  friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };
 
 // Reads one window entry. Unknown keys are ignored; a key of the wrong type is an error.
