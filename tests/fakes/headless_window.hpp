@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "minro/build_settings.hpp"
 #include "platform/core/window_backend.hpp"
 #include "platform/print/print_interface.hpp"
 
@@ -83,7 +84,8 @@ class HeadlessWebview final : public platform::Webview {
   // Plays the page: sends a call as a document at `page_url` would, runs the main loop
   // until the answer comes, and returns it.
   platform::InvokeResponse invoke(std::string command, platform::InvokeBody payload,
-                                  std::string page_url = "https://app.tolvhq.io/index.html",
+                                  std::string page_url = "https://" + std::string(build_settings::app_host) +
+                                                         "/index.html",
                                   bool framework_local = false);
   // Sends a call without waiting; `done` receives the answer on the main thread.
   void invoke_async(std::string command, platform::InvokeBody payload, std::string page_url,
