@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/headless_window.hpp"
+#include "fakes/headless_app.hpp"
 #include "minro/build_settings.hpp"
 #include "platform/core/app.hpp"
 
@@ -61,19 +61,18 @@ TEST(BuildAppContext, TheWindowEntryDiffersFromTheDefaultsOnlyInTheProgramsChoic
 }
 
 TEST(BuildAppContext, WithThisConfigurationAloneNoWindowOpens) {
-  auto shared = std::make_shared<testing::HeadlessBackend::Shared>();
+  testing::HeadlessApp headless;
   std::size_t windows_when_ready = 99;
   AppBuilder builder;
   builder.setup([&](AppHandle& app) {
-    windows_when_ready = shared->requests.size();
+    windows_when_ready = headless.backend->requests.size();
     app.exit(0);
     return Result<>{};
   });
-  auto app = builder.build(context(), std::make_unique<testing::HeadlessBackend>(shared));
-  ASSERT_TRUE(app.has_value());
-  EXPECT_EQ(app->run(), 0);
+  ASSERT_TRUE(headless.build(builder));
+  EXPECT_EQ(headless.app->run(), 0);
   EXPECT_EQ(windows_when_ready, 0u);
-  EXPECT_TRUE(shared->requests.empty());
+  EXPECT_TRUE(headless.backend->requests.empty());
 }
 
 TEST(BuildAppContext, TheAssetTableFindsNothing) {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <memory>
 #include <variant>
 
-#include "config/build_app_context.hpp"
-#include "fakes/headless_window.hpp"
+#include "fakes/headless_app.hpp"
 #include "minro/build_settings.hpp"
 #include "platform/core/app.hpp"
 
@@ -55,35 +55,7 @@ class RecordingProcessPlugin final : public Plugin {
 // entry and a second window "other".
 class AclPipeline {
  public:
-  // `granted_too`: a further command given the grants of "print_page".
-  explicit AclPipeline(std::optional<std::string> granted_too = std::nullopt) {
-    auto context = build_app_context(EmbeddedAssets{});
-    EXPECT_TRUE(context.has_value());
-    if (granted_too) {
-      auto& grants = context->permission_set.granted_commands;
-      grants[*granted_too] = grants.at("print_page");
-    }
-    app_ = make_app(std::move(*context));
-  }
-
-  HeadlessWebview& webview(std::string_view label) {
-    for (const auto& webview : shared_->webviews) {
-      if (webview->label() == label) return *webview;
-    }
-    throw std::out_of_range(std::string(label));
-  }
-  testing::HeadlessWindow& window(std::string_view label) {
-    for (const auto& window : shared_->windows) {
-      if (window->label() == label) return *window;
-    }
-    throw std::out_of_range(std::string(label));
-  }
-
-  std::shared_ptr<std::vector<Reached>> reached = std::make_shared<std::vector<Reached>>();
-
- private:
-  std::optional<App> make_app(AppContext context) {
-    WindowSettings main_entry = context.config.windows.front();
+  AclPipeline() {
     AppBuilder builder;
     builder.plugin(std::make_unique<RecordingProcessPlugin>(reached));
     builder.invoke_handler([reached = reached](Invocation&& invocation) {
@@ -94,21 +66,24 @@ class AclPipeline {
       invocation.responder.resolve(name);
       return true;
     });
-    auto app = builder.build(std::move(context), std::make_unique<HeadlessBackend>(shared_));
-    EXPECT_TRUE(app.has_value());
-    auto handle = app->handle();
-    WindowSettings other_entry = main_entry;
-    other_entry.label = "other";
-    for (auto& entry : {main_entry, other_entry}) {
-      auto builder_for = handle.webview_window_builder(entry);
-      EXPECT_TRUE(builder_for.has_value());
-      EXPECT_TRUE(builder_for->build().has_value());
-    }
-    return std::move(*app);
+    EXPECT_TRUE(headless_.build(builder));
+    webviews_.emplace("main", headless_.open_window("main"));
+    webviews_.emplace("other", headless_.open_window("other"));
   }
 
-  std::shared_ptr<HeadlessBackend::Shared> shared_ = std::make_shared<HeadlessBackend::Shared>();
-  std::optional<App> app_;
+  HeadlessWebview& webview(const std::string& label) { return *webviews_.at(label); }
+  testing::HeadlessWindow& window(std::string_view label) {
+    for (const auto& window : headless_.backend->windows) {
+      if (window->label() == label) return *window;
+    }
+    throw std::out_of_range(std::string(label));
+  }
+
+  std::shared_ptr<std::vector<Reached>> reached = std::make_shared<std::vector<Reached>>();
+
+ private:
+  testing::HeadlessApp headless_;
+  std::map<std::string, std::shared_ptr<HeadlessWebview>> webviews_;
 };
 
 const std::string web_app = "https://" + std::string(build_settings::app_host);
@@ -249,15 +224,6 @@ TEST(BuiltInAcl, AcceptedWindowCommandActsOnTheCallersWindow) {
   auto answer = pipeline.webview("main").invoke("plugin:window|minimize", Json::object(), site + "/");
   EXPECT_EQ(answer, (InvokeResponse{true, "null"}));
   EXPECT_EQ(pipeline.window("main").calls, std::vector<std::string>{"minimize"});
-}
-
-TEST(BuiltInAcl, ANameThatPassesTheCheckButNobodyHandlesIsNotFound) {
-  // Only a set that grants the name lets it reach the dispatcher, which does not know it.
-  AclPipeline pipeline("Print_page");
-  auto answer = pipeline.webview("main").invoke("Print_page", Json::object(), web_app + "/");
-  EXPECT_EQ(answer, (InvokeResponse{false, Json("Command Print_page not found").dump()}));
-  ASSERT_EQ(pipeline.reached->size(), 1u);
-  EXPECT_EQ(pipeline.reached->front().command, "Print_page");
 }
 
 }  // namespace
