@@ -7,10 +7,12 @@
 #include "config/build_app_context.hpp"
 #include "main/app_main.hpp"
 #include "main/command_dispatcher.hpp"
+#include "main/navigation_policy.hpp"
 #include "main/setup_app.hpp"
 #include "minro/build_settings.hpp"
 #include "platform/gtk/gtk_window_backend.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/shell/url_opener.hpp"
 #include "platform/spooler/cups_spooler.hpp"
 #include "printing/print_page_command.hpp"
 #include "printing/printer_monitor.hpp"
@@ -61,6 +63,9 @@ ProgramApp& program_app() {
 
 SetupParts setup_parts() {
   SetupParts parts;
+  auto opener = make_desktop_url_opener();
+  parts.on_navigation = navigation_handler(opener);
+  parts.on_new_window = new_window_handler(opener);
   parts.printer_monitor = [](AppHandle app) { printing::printer_monitor(std::move(app), program_printing_platform()); };
   parts.spawn_detached = spawn_detached_thread;
   return parts;
