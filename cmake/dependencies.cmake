@@ -4,7 +4,6 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt REQUIRED)
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
-pkg_check_modules(KEYBINDER REQUIRED IMPORTED_TARGET keybinder-3.0)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
@@ -23,5 +22,5 @@ target_compile_definitions(minro_deps INTERFACE ASIO_NO_DEPRECATED ASIO_NO_TS_EX
 target_include_directories(minro_deps SYSTEM INTERFACE ${CUPS_INCLUDE_DIR})
 target_link_libraries(minro_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt Threads::Threads
-  PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::KEYBINDER PkgConfig::X11
+  PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::X11
   PkgConfig::SODIUM PkgConfig::CURL ${CUPS_LIBRARY})

@@ -9,9 +9,11 @@
 #include "main/command_dispatcher.hpp"
 #include "main/navigation_policy.hpp"
 #include "main/setup_app.hpp"
+#include "main/toggle_main_window.hpp"
 #include "minro/build_settings.hpp"
-#include "platform/gtk/gtk_window_backend.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/gtk/gtk_window_backend.hpp"
+#include "platform/plugins/global_shortcut/global_shortcut_plugin.hpp"
 #include "platform/shell/url_opener.hpp"
 #include "platform/spooler/cups_spooler.hpp"
 #include "printing/print_page_command.hpp"
@@ -67,6 +69,12 @@ SetupParts setup_parts() {
   parts.on_navigation = navigation_handler(opener);
   parts.on_new_window = new_window_handler(opener);
   parts.printer_monitor = [](AppHandle app) { printing::printer_monitor(std::move(app), program_printing_platform()); };
+  parts.shortcut_plugin = [] { return global_shortcut::make_global_shortcut_plugin(toggle_main_window); };
+  parts.register_shortcut = [](AppHandle& app, std::string_view shortcut) -> Result<> {
+    auto service = app.service<global_shortcut::GlobalShortcutService>();
+    if (!service) return fail("the global-shortcut plugin is not added");
+    return service->register_shortcut(shortcut);
+  };
   parts.spawn_detached = spawn_detached_thread;
   return parts;
 }

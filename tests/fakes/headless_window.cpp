@@ -16,6 +16,7 @@ Result<> HeadlessWindow::op(const std::string& name, const std::function<void()>
 Result<bool> HeadlessWindow::ask(const std::string& name, bool value) {
   calls.push_back(name);
   if (failing.contains(name)) return fail(name + " failed");
+  if (auto it = answers.find(name); it != answers.end()) return it->second;
   return value;
 }
 

@@ -38,6 +38,9 @@ class HeadlessWindow final : public platform::Window {
   HeadlessWindowState state;
   std::vector<std::string> calls;  // every operation and question, in order
   std::set<std::string> failing;   // names of operations and questions that answer an error
+  // Questions answered with this flag instead of the state's (combinations a real window
+  // may report that the state above cannot express).
+  std::map<std::string, bool> answers;
 
   platform::Result<> set_decorations(bool on) override;
   platform::Result<std::optional<platform::Monitor>> current_monitor() override;
