@@ -35,6 +35,30 @@ guint32 server_time(GtkWindow* window) {
   return GDK_CURRENT_TIME;
 }
 
+// Whether the keyboard focus is in this window. On X11 the server's input focus decides:
+// GTK's active flag also drops while any client holds an active keyboard grab, and a
+// global-shortcut press is such a grab, so the shortcut would find the window unfocused.
+bool has_keyboard_focus(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window == nullptr || !GDK_IS_X11_WINDOW(gdk_window)) return gtk_window_is_active(window) != FALSE;
+  Display* xdisplay = GDK_WINDOW_XDISPLAY(gdk_window);
+  const ::Window own = GDK_WINDOW_XID(gdk_window);
+  ::Window focus = 0;
+  int revert_to = 0;
+  XGetInputFocus(xdisplay, &focus, &revert_to);
+  // The focus may be on a child of the toplevel; walk up to the root.
+  while (focus != 0 && focus != PointerRoot && focus != own) {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(xdisplay, focus, &root, &parent, &children, &count) == 0) return false;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return false;
+    focus = parent;
+  }
+  return focus == own;
+}
+
 }  // namespace
 
 GtkNativeWindow::GtkNativeWindow(std::string label, GtkWindow* window, std::function<void()> on_destroyed)
@@ -190,8 +214,8 @@ Result<bool> GtkNativeWindow::is_minimized() {
 
 Result<bool> GtkNativeWindow::is_focused() {
   if (auto ok = alive(); !ok) return std::unexpected(ok.error());
-  // GDK's FOCUSED state is not kept by every window manager; the active flag is.
-  return requested_.answer(WindowFlag::focused, gtk_window_is_active(window_.get()) != FALSE);
+  // GDK's FOCUSED state is not kept by every window manager; the input focus is.
+  return requested_.answer(WindowFlag::focused, has_keyboard_focus(window_.get()));
 }
 
 Result<bool> GtkNativeWindow::is_fullscreen() {
