@@ -20,7 +20,10 @@
   await reportCall('listen', () =>
     api.event.listen('printers', (event) => {
       shown(event.payload);
-      report('event', { ok: true, value: event.payload }).then(eventSeen);
+      // Other changes (the PDF printer busy with its own job) come too: the test waits for
+      // the list that holds the printer it adds.
+      const changed = Array.isArray(event.payload) && event.payload.some((p) => p.id === 'minro-e2e-second');
+      report('event', { ok: true, value: event.payload }).then(() => { if (changed) eventSeen(); });
     }).then((stop) => typeof stop));
 
   shown(await reportCall('printers', () => api.invoke('printers')));
