@@ -80,8 +80,16 @@ std::optional<SavedPrinterDefaults> swap_on_open_printer(Spooler& spooler, const
   }
   if (!match) return std::nullopt;
 
-  SavedPrinterDefaults saved{name, printer_devmode(spooler, printer, 9), std::nullopt};
-  if (!saved.per_user) saved.global = printer_devmode(spooler, printer, 8);
+  SavedPrinterDefaults saved{name, std::nullopt, std::nullopt};
+  if (auto earlier = swap_in_force(spooler, name)) {
+    // The printer holds another job's temporary device mode: what that job saved is the
+    // user's own.
+    if (earlier->per_user) saved.per_user = copy_devmode(*earlier->per_user);
+    if (earlier->global) saved.global = copy_devmode(*earlier->global);
+  } else {
+    saved.per_user = printer_devmode(spooler, printer, 9);
+    if (!saved.per_user) saved.global = printer_devmode(spooler, printer, 8);
+  }
 
   const std::int32_t size = spooler.document_properties(printer, name.c_str(), nullptr, nullptr, 0);
   // A device mode too small for its public fields cannot be edited.
@@ -100,6 +108,7 @@ std::optional<SavedPrinterDefaults> swap_on_open_printer(Spooler& spooler, const
   // The driver must keep the paper, else the job would print on something else.
   if (static_cast<std::uint16_t>(DevModeView(merged.data()).dm_paper_size()) != match->paper_id) return std::nullopt;
   if (!spooler.set_printer(printer, 9, platform::PrinterInfo9{merged.data()}, 0)) return std::nullopt;
+  saved.in_force = enter_swap(spooler, name, saved.per_user, saved.global);
   return saved;
 }
 
@@ -117,6 +126,7 @@ std::optional<SavedPrinterDefaults> swap_printer_devmode(Spooler& spooler, std::
 }
 
 void restore_printer_devmode(Spooler& spooler, SavedPrinterDefaults saved) {
+  if (!leave_swap(std::move(saved.in_force))) return;
   auto printer = open_for_use(spooler, saved.printer_name);
   if (!printer) return;
   std::byte* per_user = saved.per_user ? saved.per_user->data() : nullptr;

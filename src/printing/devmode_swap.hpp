@@ -14,6 +14,7 @@
 #include "platform/spooler/spooler.hpp"
 #include "printing/paper.hpp"
 #include "printing/spooler_printer_info.hpp"
+#include "printing/swaps_in_force.hpp"
 
 namespace minro::printing {
 
@@ -23,16 +24,20 @@ struct SavedPrinterDefaults {
   std::u16string printer_name;
   std::optional<DevModeCopy> per_user;
   std::optional<DevModeCopy> global;
+  // This job's share of the swap in force on the printer (swaps_in_force.hpp).
+  std::shared_ptr<const SwapInForce> in_force = {};
 };
 
 // Installs the temporary device mode for `paper` on `printer_name`; the saved defaults when
-// it is in force, none when anything failed (the printer is then unchanged). Every handle
+// it is in force, none when anything failed (the printer is then unchanged). While another
+// job's swap on the printer is in force, what that job saved is saved again. Every handle
 // it opens is closed before it returns.
 std::optional<SavedPrinterDefaults> swap_printer_devmode(platform::Spooler& spooler, std::string_view printer_name,
                                                          const Paper& paper);
 
 // Puts the user's device mode back (or removes it when there was none; when that fails and
-// the global one was saved, writes that instead). Failures are dropped.
+// the global one was saved, writes that instead), unless another job's swap on the printer
+// is still in force: the last one to finish restores. Failures are dropped.
 void restore_printer_devmode(platform::Spooler& spooler, SavedPrinterDefaults saved);
 
 // The saved defaults of one job, shared by the job and its completion; taken out at most

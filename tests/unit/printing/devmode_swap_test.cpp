@@ -270,6 +270,34 @@ TEST(RestorePrinterDevmode, FallsBackToTheGlobalCopyAndDropsFailures) {
   EXPECT_EQ(closed.spooler.open_handles(), 0u);
 }
 
+TEST(RestorePrinterDevmode, OverlappingSwapsOnOnePrinterPutBackTheUsersOwnWhicheverEndsLast) {
+  for (bool first_ends_first : {true, false}) {
+    SCOPED_TRACE(first_ends_first ? "first ends first" : "second ends first");
+    Fixture f;
+    f.side().user_devmode = testing::make_fake_devmode(letter, platform::dmorient_portrait, u"Letter");
+    const FakeDevMode own = *f.side().user_devmode;
+    auto first = swap_printer_devmode(f.spooler, "Laser", Paper{148, 210, 5});
+    auto second = swap_printer_devmode(f.spooler, "Laser", Paper{210, 297, 5});
+    ASSERT_TRUE(first && second);
+    // The second job saved the user's own device mode, not the first job's temporary one.
+    ASSERT_TRUE(second->per_user.has_value());
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), second->per_user->data()));
+    EXPECT_FALSE(f.called("GetPrinter(8,size)"));
+    restore_printer_devmode(f.spooler, std::move(first_ends_first ? *first : *second));
+    EXPECT_EQ(view(*f.side().user_devmode).dm_paper_size(), a4);  // the other job still prints
+    restore_printer_devmode(f.spooler, std::move(first_ends_first ? *second : *first));
+    EXPECT_EQ(f.side().user_devmode, own);
+  }
+  // A job that never restores (its saved copy is dropped) does not keep the others from it.
+  Fixture g;
+  auto dropped = swap_printer_devmode(g.spooler, "Laser", Paper{148, 210, 5});
+  auto kept = swap_printer_devmode(g.spooler, "Laser", Paper{210, 297, 5});
+  ASSERT_TRUE(dropped && kept);
+  dropped.reset();
+  restore_printer_devmode(g.spooler, std::move(*kept));
+  EXPECT_FALSE(g.side().user_devmode.has_value());
+}
+
 TEST(SavedDefaultsCell, GivesItsValueOnce) {
   SavedDefaultsCell cell(SavedPrinterDefaults{u"Laser", std::nullopt, std::nullopt});
   EXPECT_TRUE(cell.holds_value());
