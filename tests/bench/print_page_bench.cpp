@@ -146,7 +146,16 @@ struct World {
 };
 
 World& world() {
-  static World* w = new World;  // outlives the benchmarks; the process ends with it
+  // The application is never destroyed (the process ends with it), but the display and
+  // the cupsd it started are stopped when the benchmarks are done.
+  static World* w = [] {
+    auto* made = new World;
+    std::atexit([] {
+      world().cupsd.reset();
+      world().display.reset();
+    });
+    return made;
+  }();
   return *w;
 }
 
