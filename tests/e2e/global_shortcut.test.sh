@@ -20,18 +20,23 @@ state_of() {
   [ "$s" = Iconic ] && { echo Iconic; return; }
   echo "$s $( [ "$(fullscreen "$1")" = true ] && echo fullscreen || echo windowed) $( [ "$(active)" = "$1" ] && echo active || echo inactive)"
 }
-# Waits up to 10 seconds for the window to reach STATE; prints the state it is in.
+# Waits up to 10 seconds for the window to reach STATE; prints the state it reached, or the
+# last one seen.
 await_state() {  # window state
+  local seen
   for _ in $(seq 200); do
-    [ "$(state_of "$1")" = "$2" ] && break
+    seen=$(state_of "$1")
+    [ "$seen" = "$2" ] && break
     sleep 0.05
   done
-  state_of "$1"
+  echo "$seen"
 }
 start_and_find_window() {
   : > "$HARNESS_REPORTS"
   harness_start_program
   harness_wait_report loaded 60 >/dev/null || harness_fail "the page did not load"
+  # The page tries full screen on and off itself: the window is ours once it is done.
+  harness_wait_report frame_finished 60 >/dev/null || harness_fail "the page did not finish its own commands"
   WINDOW=$(harness_program_window minro) || harness_fail "no window titled minro"
 }
 stop_program() {
