@@ -14,6 +14,8 @@
 #include "platform/core/thread.hpp"
 #include "platform/gtk/gtk_window_backend.hpp"
 #include "platform/plugins/global_shortcut/global_shortcut_plugin.hpp"
+#include "platform/plugins/process/process_plugin.hpp"
+#include "platform/plugins/updater/updater_plugin.hpp"
 #include "platform/shell/url_opener.hpp"
 #include "platform/spooler/cups_spooler.hpp"
 #include "printing/print_page_command.hpp"
@@ -81,6 +83,12 @@ SetupParts setup_parts() {
 
 ProgramParts program_parts() {
   ProgramParts parts;
+  parts.updater_plugin = [] {
+    UpdaterOptions options;
+    options.user_agent = config::user_agent();
+    return std::make_unique<UpdaterPlugin>(std::move(options));
+  };
+  parts.process_plugin = [] { return std::make_unique<ProcessPlugin>(); };
   parts.setup_hook = [](AppHandle& app) {
     program_app().set(app);
     return setup_app(app, setup_parts());

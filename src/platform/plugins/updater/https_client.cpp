@@ -1,0 +1,157 @@
+#include "platform/plugins/updater/https_client.hpp"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+namespace minro::platform {
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+constexpr long connect_timeout_seconds = 30;
+// A transfer slower than 1 byte/s for a minute has stalled.
+constexpr long low_speed_bytes = 1;
+constexpr long low_speed_seconds = 60;
+constexpr long max_redirects = 10;
+
+struct Request {
+  Easy easy;
+  char error[CURL_ERROR_SIZE] = {};
+};
+
+Result<std::unique_ptr<Request>> make_request(const std::string& url, const HttpsOptions& options) {
+  init_https_client();
+  auto request = std::make_unique<Request>();
+  request->easy.reset(curl_easy_init());
+  CURL* easy = request->easy.get();
+  if (easy == nullptr) return fail("cannot start an https request");
+  bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->error) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, max_redirects) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, low_speed_bytes) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, low_speed_seconds) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
+  if (ok && options.ca_file) ok = curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file->c_str()) == CURLE_OK;
+  if (!ok) return fail("cannot set up an https request");
+  return request;
+}
+
+Result<> perform(Request& request, const std::string& url, const std::optional<std::string>& write_failure) {
+  CURLcode code = curl_easy_perform(request.easy.get());
+  if (code == CURLE_OK) return {};
+  if (code == CURLE_WRITE_ERROR && write_failure) return fail(*write_failure);
+  const char* detail = request.error[0] != '\0' ? request.error : curl_easy_strerror(code);
+  return fail(fmt::format("cannot fetch {}: {}", url, detail));
+}
+
+struct MemorySink {
+  std::string body;
+  std::size_t max_bytes = 0;
+  std::optional<std::string> failure;
+};
+
+std::size_t write_to_memory(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<MemorySink*>(user);
+  std::size_t length = size * count;
+  if (length > sink->max_bytes - sink->body.size()) {
+    sink->failure = fmt::format("the response is longer than {} bytes", sink->max_bytes);
+    return 0;
+  }
+  sink->body.append(data, length);
+  return length;
+}
+
+struct FileSink {
+  CURL* easy = nullptr;
+  int fd = -1;
+  const DownloadObserver* observer = nullptr;
+  bool started = false;
+  std::optional<std::string> failure;
+
+  void start() {
+    if (started) return;
+    started = true;
+    curl_off_t length = -1;
+    std::optional<std::uint64_t> known;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+      known = static_cast<std::uint64_t>(length);
+    }
+    if (observer->started) observer->started(known);
+  }
+};
+
+std::size_t write_to_file(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<FileSink*>(user);
+  std::size_t length = size * count;
+  sink->start();
+  std::size_t written = 0;
+  while (written < length) {
+    ssize_t n = ::write(sink->fd, data + written, length - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      sink->failure = fmt::format("cannot write the download: {}", std::strerror(errno));
+      return 0;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (sink->observer->chunk) sink->observer->chunk(length);
+  return length;
+}
+
+}  // namespace
+
+void init_https_client() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Result<std::string> https_get(const std::string& url, const HttpsOptions& options, std::size_t max_bytes) {
+  auto request = make_request(url, options);
+  if (!request) return std::unexpected(request.error());
+  MemorySink sink;
+  sink.max_bytes = max_bytes;
+  CURL* easy = (*request)->easy.get();
+  if (curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_to_memory) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) != CURLE_OK) {
+    return fail("cannot set up an https request");
+  }
+  if (auto done = perform(**request, url, sink.failure); !done) return std::unexpected(done.error());
+  return std::move(sink.body);
+}
+
+Result<> https_download(const std::string& url, const HttpsOptions& options, int fd,
+                        const DownloadObserver& observer) {
+  auto request = make_request(url, options);
+  if (!request) return std::unexpected(request.error());
+  CURL* easy = (*request)->easy.get();
+  FileSink sink;
+  sink.easy = easy;
+  sink.fd = fd;
+  sink.observer = &observer;
+  if (curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_to_file) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) != CURLE_OK) {
+    return fail("cannot set up an https request");
+  }
+  if (auto done = perform(**request, url, sink.failure); !done) return std::unexpected(done.error());
+  sink.start();
+  if (observer.finished) observer.finished();
+  return {};
+}
+
+}  // namespace minro::platform

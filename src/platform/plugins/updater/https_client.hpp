@@ -1,0 +1,41 @@
+// HTTPS GET requests with libcurl, for the update feed and its packages: https only, also
+// across redirects, with the program's user agent, trusting the system's certificate store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/core/result.hpp"
+
+namespace minro::platform {
+
+struct HttpsOptions {
+  std::string user_agent;
+  // A CA bundle to trust instead of the system's store (tests with their own certificate).
+  std::optional<std::string> ca_file;
+};
+
+// Sets libcurl up for the process; done once, the first call wins. Safe to call again.
+void init_https_client();
+
+// The body of `url`; an error for a failed transfer, an HTTP error status, or a body
+// longer than `max_bytes`.
+Result<std::string> https_get(const std::string& url, const HttpsOptions& options, std::size_t max_bytes);
+
+struct DownloadObserver {
+  // Once, before the first chunk (or after an empty body): the body's length when known.
+  std::function<void(std::optional<std::uint64_t> content_length)> started;
+  std::function<void(std::size_t chunk_length)> chunk;
+  // Once the whole body has arrived.
+  std::function<void()> finished;
+};
+
+// Streams the body of `url` into the open file `fd`. A transfer that ends before the
+// announced length is an error.
+Result<> https_download(const std::string& url, const HttpsOptions& options, int fd,
+                        const DownloadObserver& observer);
+
+}  // namespace minro::platform

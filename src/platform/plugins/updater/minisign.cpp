@@ -1,0 +1,167 @@
+#include "platform/plugins/updater/minisign.hpp"
+
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace minro::platform::minisign {
+namespace {
+
+constexpr std::string_view untrusted_prefix = "untrusted comment: ";
+constexpr std::string_view trusted_prefix = "trusted comment: ";
+// Larger than any key or signature file; keeps a hostile input from costing much.
+constexpr std::size_t max_file_size = 16 * 1024;
+constexpr std::size_t hash_size = crypto_generichash_BYTES_MAX;  // BLAKE2b-512
+static_assert(hash_size == 64);
+static_assert(crypto_sign_PUBLICKEYBYTES == 32 && crypto_sign_BYTES == 64);
+
+void ensure_sodium() {
+  // Thread-safe and idempotent; fails only when no randomness source exists, which
+  // verification does not need.
+  [[maybe_unused]] static const int initialised = sodium_init();
+}
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text, std::size_t max_size) {
+  std::vector<std::uint8_t> out(max_size);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  out.resize(length);
+  return out;
+}
+
+// The lines of a small text file; a final newline ends the last line, a CR before the LF
+// is dropped.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    auto eol = text.find('\n');
+    auto line = text.substr(0, eol);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (eol == std::string_view::npos) break;
+    text.remove_prefix(eol + 1);
+  }
+  return lines;
+}
+
+Result<std::string> decode_file(std::string_view encoded, std::string_view what) {
+  auto bytes = base64_decode(encoded, max_file_size);
+  if (!bytes) return fail(fmt::format("the {} is not valid base64", what));
+  return std::string(bytes->begin(), bytes->end());
+}
+
+template <std::size_t N>
+Result<std::array<std::uint8_t, N>> decode_fixed(std::string_view line, std::string_view what) {
+  auto bytes = base64_decode(line, N);
+  if (!bytes || bytes->size() != N) return fail(fmt::format("the {} is malformed", what));
+  std::array<std::uint8_t, N> out{};
+  std::memcpy(out.data(), bytes->data(), N);
+  return out;
+}
+
+Result<> verify_signed(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> signed_bytes) {
+  if (signature.key_id != key.key_id) return fail("the package was signed with another key");
+  if (crypto_sign_verify_detached(signature.signature.data(), signed_bytes.data(), signed_bytes.size(),
+                                  key.key.data()) != 0) {
+    return fail("the package signature does not verify");
+  }
+  std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
+  global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
+                                  key.key.data()) != 0) {
+    return fail("the signature's trusted comment does not verify");
+  }
+  return {};
+}
+
+Result<> read_error() { return fail(fmt::format("cannot read the package: {}", std::strerror(errno))); }
+
+}  // namespace
+
+Result<PublicKey> decode_public_key(std::string_view encoded) {
+  auto file = decode_file(encoded, "public key");
+  if (!file) return std::unexpected(file.error());
+  auto lines = split_lines(*file);
+  if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return fail("the public key is malformed");
+  auto raw = decode_fixed<42>(lines[1], "public key");
+  if (!raw) return std::unexpected(raw.error());
+  if ((*raw)[0] != 'E' || (*raw)[1] != 'd') return fail("the public key is not an Ed25519 key");
+  PublicKey key;
+  std::memcpy(key.key_id.data(), raw->data() + 2, key.key_id.size());
+  std::memcpy(key.key.data(), raw->data() + 10, key.key.size());
+  return key;
+}
+
+Result<Signature> decode_signature(std::string_view encoded) {
+  auto file = decode_file(encoded, "signature");
+  if (!file) return std::unexpected(file.error());
+  auto lines = split_lines(*file);
+  if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix)) {
+    return fail("the signature is malformed");
+  }
+  auto raw = decode_fixed<74>(lines[1], "signature");
+  if (!raw) return std::unexpected(raw.error());
+  auto global = decode_fixed<64>(lines[3], "signature");
+  if (!global) return std::unexpected(global.error());
+
+  Signature signature;
+  if ((*raw)[0] == 'E' && (*raw)[1] == 'D') {
+    signature.algorithm = SignatureAlgorithm::prehashed;
+  } else if ((*raw)[0] == 'E' && (*raw)[1] == 'd') {
+    signature.algorithm = SignatureAlgorithm::legacy;
+  } else {
+    return fail("the signature algorithm is not supported");
+  }
+  std::memcpy(signature.key_id.data(), raw->data() + 2, signature.key_id.size());
+  std::memcpy(signature.signature.data(), raw->data() + 10, signature.signature.size());
+  signature.trusted_comment = std::string(lines[2].substr(trusted_prefix.size()));
+  signature.global_signature = *global;
+  return signature;
+}
+
+Result<> verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> message) {
+  ensure_sodium();
+  if (signature.algorithm == SignatureAlgorithm::legacy) return verify_signed(key, signature, message);
+  std::array<std::uint8_t, hash_size> hash{};
+  crypto_generichash(hash.data(), hash.size(), message.data(), message.size(), nullptr, 0);
+  return verify_signed(key, signature, hash);
+}
+
+Result<> verify_file(const PublicKey& key, const Signature& signature, int fd) {
+  ensure_sodium();
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, hash_size);
+  std::vector<std::uint8_t> whole;  // the legacy algorithm signs the file itself
+  off_t offset = 0;
+  for (;;) {
+    ssize_t n = pread(fd, buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return read_error();
+    if (n == 0) break;
+    auto chunk = std::span(buffer).first(static_cast<std::size_t>(n));
+    if (signature.algorithm == SignatureAlgorithm::legacy) {
+      whole.insert(whole.end(), chunk.begin(), chunk.end());
+    } else {
+      crypto_generichash_update(&state, chunk.data(), chunk.size());
+    }
+    offset += n;
+  }
+  if (signature.algorithm == SignatureAlgorithm::legacy) return verify_signed(key, signature, whole);
+  std::array<std::uint8_t, hash_size> hash{};
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  return verify_signed(key, signature, hash);
+}
+
+}  // namespace minro::platform::minisign

@@ -1,0 +1,32 @@
+// Installing a downloaded update package, behind one interface for every platform.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/result.hpp"
+
+namespace minro::platform {
+
+// Answers whether the open file holds exactly the signed package.
+using PackageCheck = std::function<Result<>(int fd)>;
+
+class PackageInstaller {
+ public:
+  virtual ~PackageInstaller() = default;
+  // Installs the package file. The installed program stays intact when this fails, and
+  // nothing that `check` refuses is installed or run.
+  virtual Result<> install(const std::filesystem::path& package, const PackageCheck& check) = 0;
+};
+
+// Linux: the program is one self-contained executable file and the package is the new
+// executable; it replaces `target` atomically.
+std::unique_ptr<PackageInstaller> make_executable_replacer(std::filesystem::path target);
+
+// Windows: the package is an installer, run in `install_mode` ("passive": progress only,
+// no questions). It cannot run on other systems and answers an error there.
+std::unique_ptr<PackageInstaller> make_windows_installer(std::string install_mode);
+
+}  // namespace minro::platform

@@ -1,0 +1,302 @@
+#include "platform/plugins/updater/updater_plugin.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "platform/core/app.hpp"
+#include "platform/core/url.hpp"
+#include "platform/plugins/running_program.hpp"
+#include "platform/plugins/updater/https_client.hpp"
+#include "platform/plugins/updater/package_installer.hpp"
+#include "platform/plugins/updater/private_temp_dir.hpp"
+#include "platform/plugins/updater/unique_fd.hpp"
+#include "platform/plugins/updater/update_feed.hpp"
+#include "platform/plugins/updater/updater_settings.hpp"
+
+namespace minro::platform {
+namespace {
+
+// A feed is a few hundred bytes; anything near this is not a feed.
+constexpr std::size_t max_feed_bytes = 1024 * 1024;
+
+struct DownloadedPackage {
+  PrivateTempDir dir;  // removing it deletes the package
+  std::filesystem::path file;
+  minisign::Signature signature;
+};
+
+// One update that check offered, kept under its handle until it is installed.
+struct PendingUpdate {
+  Json metadata;
+  FeedPackage package;
+  bool busy = false;  // a command works on it; guarded by the core's mutex
+  std::optional<DownloadedPackage> downloaded;
+};
+
+// The package's file name: the last segment of its address when that is a plain name
+// (installers are told apart by their extension), else a fixed one.
+std::string package_file_name(const std::string& url) {
+  constexpr std::string_view fallback = "update-package";
+  auto parsed = Url::parse(url);
+  if (!parsed) return std::string(fallback);
+  std::string_view path = parsed->path();
+  auto slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  bool plain = !name.empty() && name.size() <= 128 && name.front() != '.' &&
+               std::all_of(name.begin(), name.end(), [](char c) {
+                 return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '-' || c == '_';
+               });
+  return std::string(plain ? name : fallback);
+}
+
+struct CommandArgs {
+  std::uint64_t handle = 0;
+  std::optional<std::uint64_t> channel;
+};
+
+Result<CommandArgs> read_args(std::string_view command, const InvokeBody& payload, bool takes_channel) {
+  auto invalid = [&] {
+    return fail(fmt::format("invalid args for command `{}`: expected `handle`{}", command,
+                            takes_channel ? " and an optional `onEvent` channel" : ""));
+  };
+  const auto* json = std::get_if<Json>(&payload);
+  if (json == nullptr || !json->is_object()) return invalid();
+  auto handle = json->find("handle");
+  if (handle == json->end() || !handle->is_number_unsigned()) return invalid();
+  CommandArgs args{handle->get<std::uint64_t>(), std::nullopt};
+  if (takes_channel) {
+    if (auto channel = json->find("onEvent"); channel != json->end() && !channel->is_null()) {
+      if (!channel->is_number_unsigned()) return invalid();
+      args.channel = channel->get<std::uint64_t>();
+    }
+  }
+  return args;
+}
+
+}  // namespace
+
+struct UpdaterPlugin::Core {
+  UpdaterOptions options;
+  std::optional<AppHandle> app;
+  UpdaterSettings settings;
+  HttpsOptions https;
+  SemVer current_version;
+  std::unique_ptr<PackageInstaller> installer;
+  std::optional<Error> installer_error;  // why install cannot work here
+
+  std::mutex mutex;
+  std::map<std::uint64_t, std::shared_ptr<PendingUpdate>> updates;
+  std::uint64_t next_handle = 1;
+
+  // Marks the update busy for the life of the claim, so that two commands never work on
+  // one update at once.
+  class Claim {
+   public:
+    Claim(Core& core, std::shared_ptr<PendingUpdate> update) : core_(&core), update_(std::move(update)) {}
+    Claim(Claim&& other) noexcept : core_(other.core_), update_(std::move(other.update_)) {}
+    Claim(const Claim&) = delete;
+    ~Claim() {
+      if (!update_) return;
+      std::lock_guard lock(core_->mutex);
+      update_->busy = false;
+    }
+    PendingUpdate& operator*() const { return *update_; }
+    PendingUpdate* operator->() const { return update_.get(); }
+
+   private:
+    Core* core_;
+    std::shared_ptr<PendingUpdate> update_;
+  };
+
+  Result<Claim> claim(std::uint64_t handle) {
+    std::lock_guard lock(mutex);
+    auto it = updates.find(handle);
+    if (it == updates.end()) return fail(fmt::format("unknown update handle {}", handle));
+    if (it->second->busy) return fail("another command is already working on this update");
+    it->second->busy = true;
+    return Claim(*this, it->second);
+  }
+
+  Result<Json> check() {
+    std::optional<Error> last_error;
+    for (const auto& endpoint : settings.endpoints) {
+      auto body = https_get(endpoint, https, max_feed_bytes);
+      if (!body) {
+        last_error = body.error();
+        continue;
+      }
+      auto feed = parse_update_feed(*body);
+      if (!feed) {
+        last_error = feed.error();
+        continue;
+      }
+      if (!(feed->version > current_version)) return Json(nullptr);
+      auto package = select_package(*feed, current_target());
+      if (!package) {
+        last_error = package.error();
+        continue;
+      }
+      auto update = std::make_shared<PendingUpdate>();
+      update->package = std::move(*package);
+      std::lock_guard lock(mutex);
+      std::uint64_t handle = next_handle++;
+      update->metadata = Json{{"handle", handle},
+                              {"currentVersion", current_version.to_string()},
+                              {"version", feed->version.to_string()},
+                              {"date", feed->pub_date ? Json(*feed->pub_date) : Json(nullptr)},
+                              {"notes", feed->notes}};
+      updates.emplace(handle, update);
+      return update->metadata;
+    }
+    return std::unexpected(last_error.value_or(Error{"no update endpoint is configured"}));
+  }
+
+  Result<> download(PendingUpdate& update, const DownloadObserver& observer) {
+    auto signature = minisign::decode_signature(update.package.signature);
+    if (!signature) return fail(fmt::format("the update's signature cannot be read: {}", signature.error().message));
+    auto dir = PrivateTempDir::create("minro-update-");
+    if (!dir) return std::unexpected(dir.error());
+    auto file = dir->path() / package_file_name(update.package.url);
+    UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd) return fail(fmt::format("cannot create the download file: {}", std::strerror(errno)));
+    // Every early return below drops `dir`, which deletes what was downloaded.
+    if (auto fetched = https_download(update.package.url, https, fd.get(), observer); !fetched) return fetched;
+    if (auto verified = minisign::verify_file(settings.pubkey, *signature, fd.get()); !verified) {
+      return fail(fmt::format("the update package was refused: {}", verified.error().message));
+    }
+    if (fd.close() != 0) return fail(fmt::format("cannot write the download file: {}", std::strerror(errno)));
+    update.downloaded = DownloadedPackage{std::move(*dir), std::move(file), std::move(*signature)};
+    return {};
+  }
+
+  Result<> install(std::uint64_t handle, PendingUpdate& update) {
+    if (!update.downloaded) return fail("the update has not been downloaded");
+    if (installer_error) return std::unexpected(*installer_error);
+    bool refused = false;
+    const auto& package = *update.downloaded;
+    auto installed = installer->install(package.file, [&](int fd) -> Result<> {
+      auto verified = minisign::verify_file(settings.pubkey, package.signature, fd);
+      if (verified) return {};
+      refused = true;
+      return fail(fmt::format("the update package was refused: {}", verified.error().message));
+    });
+    // A package that no longer verifies is not kept for another try.
+    if (refused) update.downloaded.reset();
+    if (!installed) return installed;
+    update.downloaded.reset();
+    std::lock_guard lock(mutex);
+    updates.erase(handle);
+    return {};
+  }
+
+  // Progress for the page's channel, delivered on the main thread to the calling web view only.
+  DownloadObserver observer_for(const std::shared_ptr<Webview>& webview, std::optional<std::uint64_t> channel) {
+    if (!channel) return {};
+    auto send = [app = *app, weak = std::weak_ptr<Webview>(webview), id = *channel](Json message) {
+      auto target = weak.lock();
+      if (!target) return;
+      app.run_on_webview(target, [weak, id, payload = message.dump()](WebviewPlatformObjects) {
+        if (auto live = weak.lock()) live->deliver_channel_message(id, payload);
+      });
+    };
+    DownloadObserver observer;
+    observer.started = [send](std::optional<std::uint64_t> length) {
+      send(Json{{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
+    };
+    observer.chunk = [send](std::size_t length) {
+      send(Json{{"event", "Progress"}, {"data", {{"chunkLength", length}}}});
+    };
+    observer.finished = [send] { send(Json{{"event", "Finished"}}); };
+    return observer;
+  }
+};
+
+namespace {
+
+// Runs `job` on the blocking pool and answers the page with its result.
+template <class Job>
+asio::awaitable<void> answer_from_pool(Runtime& runtime, InvokeResponder responder, Job job) {
+  auto result = co_await runtime.spawn_blocking(std::move(job));
+  if (!result) {
+    responder.reject_text("the update command ended abnormally");
+  } else if (!*result) {
+    responder.reject_text(result->error().message);
+  } else {
+    responder.resolve(**result);
+  }
+}
+
+}  // namespace
+
+UpdaterPlugin::UpdaterPlugin(UpdaterOptions options) : core_(std::make_shared<Core>()) {
+  core_->options = std::move(options);
+}
+
+UpdaterPlugin::~UpdaterPlugin() = default;
+
+Result<> UpdaterPlugin::setup(AppHandle& app, const OrderedJson* settings) {
+  auto read = read_updater_settings(settings);
+  if (!read) return std::unexpected(read.error());
+  Core& core = *core_;
+  core.app.emplace(app);
+  core.settings = std::move(*read);
+  core.current_version = app.package_identity().version;
+  core.https.user_agent = core.options.user_agent.empty()
+                              ? fmt::format("{}/{}", app.package_identity().name, core.current_version.to_string())
+                              : core.options.user_agent;
+  core.https.ca_file = core.options.ca_file;
+#if defined(_WIN32)
+  core.installer = make_windows_installer(core.settings.windows_install_mode);
+#else
+  // Named now, before an install can replace the file and leave the link pointing at the old one.
+  auto executable = core.options.executable ? Result<std::filesystem::path>(*core.options.executable)
+                                            : running_executable();
+  if (executable) core.installer = make_executable_replacer(std::move(*executable));
+  else core.installer_error = executable.error();
+#endif
+  init_https_client();
+  return {};
+}
+
+bool UpdaterPlugin::invoke(std::string_view command, Invocation&& invocation) {
+  auto core = core_;
+  Runtime& runtime = core->app->runtime();
+  if (command == "check") {
+    runtime.spawn(answer_from_pool(runtime, std::move(invocation.responder), [core] { return core->check(); }));
+    return true;
+  }
+  bool download = command == "download";
+  bool install = command == "install";
+  bool both = command == "download_and_install";
+  if (!download && !install && !both) return false;
+
+  auto args = read_args(command, invocation.message.payload, !install);
+  if (!args) {
+    invocation.responder.reject_text(args.error().message);
+    return true;
+  }
+  auto observer = core->observer_for(invocation.message.caller.webview, args->channel);
+  auto job = [core, handle = args->handle, observer = std::move(observer), download, install,
+              both]() -> Result<Json> {
+    auto update = core->claim(handle);
+    if (!update) return std::unexpected(update.error());
+    if (download || both) {
+      if (auto fetched = core->download(**update, observer); !fetched) return std::unexpected(fetched.error());
+    }
+    if (install || both) {
+      if (auto installed = core->install(handle, **update); !installed) return std::unexpected(installed.error());
+    }
+    return Json(nullptr);
+  };
+  runtime.spawn(answer_from_pool(runtime, std::move(invocation.responder), std::move(job)));
+  return true;
+}
+
+}  // namespace minro::platform

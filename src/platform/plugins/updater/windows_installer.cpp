@@ -1,0 +1,42 @@
+// The Windows side of install: the package is an MSI installer that msiexec runs in the
+// configured install mode. Starting it needs Windows, so on every other system install
+// answers an error; the command line it would run is built the same everywhere.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <vector>
+
+#include "platform/plugins/updater/package_installer.hpp"
+
+namespace minro::platform {
+namespace {
+
+// msiexec's switch for each install mode.
+Result<std::string> msiexec_ui_switch(std::string_view install_mode) {
+  if (install_mode == "passive") return std::string("/passive");
+  return fail(fmt::format("unsupported Windows install mode `{}`", install_mode));
+}
+
+class WindowsInstaller final : public PackageInstaller {
+ public:
+  explicit WindowsInstaller(std::string install_mode) : install_mode_(std::move(install_mode)) {}
+
+  Result<> install(const std::filesystem::path& package, const PackageCheck&) override {
+    if (package.extension() != ".msi") return fail("the Windows update package is not an MSI installer");
+    auto ui = msiexec_ui_switch(install_mode_);
+    if (!ui) return std::unexpected(ui.error());
+    std::vector<std::string> command{"msiexec.exe", "/i", package.string(), *ui};
+    return fail(fmt::format("cannot run `{}`: Windows installers run only on Windows", fmt::join(command, " ")));
+  }
+
+ private:
+  std::string install_mode_;
+};
+
+}  // namespace
+
+std::unique_ptr<PackageInstaller> make_windows_installer(std::string install_mode) {
+  return std::make_unique<WindowsInstaller>(std::move(install_mode));
+}
+
+}  // namespace minro::platform
