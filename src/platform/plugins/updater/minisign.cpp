@@ -92,7 +92,18 @@ Result<> read_error() { return fail(fmt::format("cannot read the package: {}", s
 Result<PublicKey> decode_public_key(std::string_view encoded) {
   auto file = decode_file(encoded, "public key");
   if (!file) return std::unexpected(file.error());
-  auto lines = split_lines(*file);
+  return read_public_key_file(*file);
+}
+
+Result<Signature> decode_signature(std::string_view encoded) {
+  auto file = decode_file(encoded, "signature");
+  if (!file) return std::unexpected(file.error());
+  return read_signature_file(*file);
+}
+
+Result<PublicKey> read_public_key_file(std::string_view text) {
+  if (text.size() > max_file_size) return fail("the public key is malformed");
+  auto lines = split_lines(text);
   if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return fail("the public key is malformed");
   auto raw = decode_fixed<42>(lines[1], "public key");
   if (!raw) return std::unexpected(raw.error());
@@ -103,10 +114,9 @@ Result<PublicKey> decode_public_key(std::string_view encoded) {
   return key;
 }
 
-Result<Signature> decode_signature(std::string_view encoded) {
-  auto file = decode_file(encoded, "signature");
-  if (!file) return std::unexpected(file.error());
-  auto lines = split_lines(*file);
+Result<Signature> read_signature_file(std::string_view text) {
+  if (text.size() > max_file_size) return fail("the signature is malformed");
+  auto lines = split_lines(text);
   if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix)) {
     return fail("the signature is malformed");
   }

@@ -44,6 +44,9 @@ struct Signature {
 Result<PublicKey> decode_public_key(std::string_view encoded);
 // `encoded` is the base64 of a whole signature file.
 Result<Signature> decode_signature(std::string_view encoded);
+// The same from the files' own text.
+Result<PublicKey> read_public_key_file(std::string_view text);
+Result<Signature> read_signature_file(std::string_view text);
 
 // Checks the key id, the signature over `message` and the trusted comment's signature.
 Result<> verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> message);

@@ -61,6 +61,15 @@ struct CommandArgs {
   std::optional<std::uint64_t> channel;
 };
 
+// Handles and channel ids: whole numbers from 0, however the JSON holds them.
+std::optional<std::uint64_t> read_id(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
 Result<CommandArgs> read_args(std::string_view command, const InvokeBody& payload, bool takes_channel) {
   auto invalid = [&] {
     return fail(fmt::format("invalid args for command `{}`: expected `handle`{}", command,
@@ -69,12 +78,15 @@ Result<CommandArgs> read_args(std::string_view command, const InvokeBody& payloa
   const auto* json = std::get_if<Json>(&payload);
   if (json == nullptr || !json->is_object()) return invalid();
   auto handle = json->find("handle");
-  if (handle == json->end() || !handle->is_number_unsigned()) return invalid();
-  CommandArgs args{handle->get<std::uint64_t>(), std::nullopt};
+  auto handle_id = handle == json->end() ? std::nullopt : read_id(*handle);
+  if (!handle_id) return invalid();
+  CommandArgs args{*handle_id, std::nullopt};
   if (takes_channel) {
+    // A page channel travels as {"channel": ID}.
     if (auto channel = json->find("onEvent"); channel != json->end() && !channel->is_null()) {
-      if (!channel->is_number_unsigned()) return invalid();
-      args.channel = channel->get<std::uint64_t>();
+      auto id = channel->is_object() ? channel->find("channel") : channel->end();
+      args.channel = id == channel->end() ? std::nullopt : read_id(*id);
+      if (!args.channel) return invalid();
     }
   }
   return args;

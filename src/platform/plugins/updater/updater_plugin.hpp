@@ -7,7 +7,7 @@
 //   download              {"handle", "onEvent"?} -> null once the package is downloaded and verified
 //   install               {"handle"} -> null once the downloaded package is installed
 //   download_and_install  {"handle", "onEvent"?} -> null once both are done
-// `onEvent` names a channel of the calling web view; it receives
+// `onEvent` is a channel of the calling web view, {"channel": ID}; it receives
 //   {"event":"Started","data":{"contentLength":N|null}}, {"event":"Progress","data":{"chunkLength":n}}
 //   for each chunk, and {"event":"Finished"} when the transfer is complete.
 #pragma once

@@ -1,0 +1,70 @@
+#include "fakes/https_test_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/core/json.hpp"
+
+namespace minro::testing {
+
+HttpsTestServer::HttpsTestServer(std::filesystem::path root, std::filesystem::path work_dir)
+    : root_(std::move(root)), work_dir_(std::move(work_dir)) {
+  std::filesystem::create_directories(work_dir_);
+  auto cert = work_dir_ / "cert.pem";
+  auto key = work_dir_ / "key.pem";
+  int made = run_command({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                          "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                          "-keyout", key.string(), "-out", cert.string()});
+  if (made != 0) {
+    error_ = "openssl could not make the test certificate";
+    return;
+  }
+  auto port_file = work_dir_ / "port";
+  std::filesystem::remove(port_file);
+  server_.emplace_back(std::vector<std::string>{"python3", MINRO_SOURCE_DIR "/tests/fakes/https_test_server.py",
+                                                root_.string(), cert.string(), key.string(), port_file.string(),
+                                                (work_dir_ / "requests.log").string()});
+  for (int i = 0; i < 200 && port_ == 0; ++i) {
+    std::ifstream in(port_file);
+    int port = 0;
+    if (in >> port && port > 0) port_ = static_cast<std::uint16_t>(port);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (port_ == 0) error_ = "the https test server did not start";
+}
+
+std::string HttpsTestServer::origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+std::vector<ServedRequest> HttpsTestServer::requests() const {
+  std::vector<ServedRequest> out;
+  std::ifstream in(work_dir_ / "requests.log");
+  for (std::string line; std::getline(in, line);) {
+    auto entry = platform::Json::parse(line, nullptr, false);
+    if (entry.is_discarded()) continue;
+    out.push_back({entry.value("path", ""), entry.value("user_agent", "")});
+  }
+  return out;
+}
+
+std::uint16_t closed_loopback_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  std::uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+}  // namespace minro::testing

@@ -1,0 +1,363 @@
+// The updater plugin through the real invoke pipeline, against a local https server with
+// its own certificate and packages signed at test time.
+#include "platform/plugins/updater/updater_plugin.hpp"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "fakes/headless_app.hpp"
+#include "fakes/https_test_server.hpp"
+#include "fakes/minisign_keys.hpp"
+#include "fakes/scratch_dir.hpp"
+#include "fakes/subprocess.hpp"
+
+namespace minro::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HeadlessApp;
+using testing::HttpsTestServer;
+using testing::MinisignKeys;
+
+constexpr const char* user_agent = "minro-updater-test/1.0";
+
+void write_file(const fs::path& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Shared by every test: the server, the keys and the signed packages.
+struct World {
+  testing::ScratchDir scratch{"updater_plugin_test"};
+  fs::path dir = scratch.path();
+  fs::path root = dir / "www";
+  fs::path tmp = dir / "tmp";
+  MinisignKeys keys, other_keys;
+  std::optional<HttpsTestServer> server;
+  std::string package;        // a new "executable"
+  std::string signature;      // of `package`, prehashed
+  std::string legacy_signature;
+  std::string other_key_signature;
+  std::string other_file_signature;
+
+  World() {
+    fs::create_directories(root);
+    fs::create_directories(tmp);
+    // The plugin keeps downloads under the system's temporary directory; here, one we watch.
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(proxy);
+    keys = testing::make_minisign_keys(dir, "signer");
+    other_keys = testing::make_minisign_keys(dir, "other");
+    package = "#!/bin/sh\necho new\n";
+    for (int i = 0; i < 20000; ++i) package += "# padding so that the download comes in several chunks\n";
+    write_file(root / "minro-0.7.0", package);
+    signature = testing::minisign_signature(keys, root / "minro-0.7.0");
+    legacy_signature = testing::minisign_signature(keys, root / "minro-0.7.0", true);
+    other_key_signature = testing::minisign_signature(other_keys, root / "minro-0.7.0");
+    std::string tampered = package;
+    tampered[tampered.size() / 2] ^= 1;
+    write_file(root / "minro-0.7.0-tampered", tampered);
+    write_file(root / "other-file", "another file entirely\n");
+    other_file_signature = testing::minisign_signature(keys, root / "other-file");
+    server.emplace(root, dir / "server");
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+std::string feed(std::string_view version, const std::string& url, const std::string& signature,
+                 std::string_view target = "linux-x86_64") {
+  Json doc{{"version", version},
+           {"notes", "Printing is faster"},
+           {"pub_date", "2026-12-01T12:00:00Z"},
+           {"platforms", {{target, {{"url", url}, {"signature", signature}}}}}};
+  return doc.dump();
+}
+
+struct UpdaterPluginTest : ::testing::Test {
+  World& w = world();
+  fs::path target;
+  std::optional<HeadlessApp> headless;
+  std::shared_ptr<testing::HeadlessWebview> page, other_page;
+
+  void SetUp() override {
+    ASSERT_TRUE(w.server->running()) << w.server->error();
+    ASSERT_FALSE(w.signature.empty()) << "minisign could not sign";
+    auto name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    target = w.dir / ("installed-" + name);
+    write_file(target, "#!/bin/sh\necho old\n");
+    fs::permissions(target, fs::perms(0751));
+  }
+
+  Result<> start(const std::string& endpoint, std::string pubkey = {}) {
+    auto context = config::build_app_context({});
+    if (!context) return std::unexpected(context.error());
+    auto& settings = context->config.plugin_settings.at("updater");
+    settings["endpoints"] = OrderedJson::array({endpoint});
+    settings["pubkey"] = pubkey.empty() ? w.keys.pubkey_setting() : pubkey;
+    UpdaterOptions options;
+    options.user_agent = user_agent;
+    options.executable = target;
+    options.ca_file = w.server->ca_file();
+    AppBuilder builder;
+    builder.plugin(std::make_unique<UpdaterPlugin>(std::move(options)));
+    headless.emplace();
+    if (auto built = headless->build(builder, std::move(*context)); !built) return built;
+    page = headless->open_window("main");
+    other_page = headless->open_window("other");
+    return {};
+  }
+
+  // Serves `content` as this test's feed and starts the program on it.
+  void start_with_feed(const std::string& content) {
+    auto name = std::string("feed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
+    write_file(w.root / name, content);
+    ASSERT_TRUE(start(w.server->origin() + "/" + name));
+  }
+
+  InvokeResponse call(const std::string& command, Json args = Json::object()) {
+    return page->invoke("plugin:updater|" + command, std::move(args));
+  }
+
+  std::uint64_t check_handle() {
+    auto answer = call("check");
+    EXPECT_TRUE(answer.ok) << answer.json;
+    auto parsed = Json::parse(answer.json);
+    return parsed.is_object() ? parsed.value("handle", std::uint64_t{0}) : 0;
+  }
+
+  std::string url(const std::string& path) const { return w.server->origin() + "/" + path; }
+
+  void expect_not_installed() const {
+    EXPECT_EQ(read_file(target), "#!/bin/sh\necho old\n");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0751));
+    EXPECT_EQ(testing::run_command({target.string()}), 0) << "the old executable still runs";
+  }
+
+  // The plugin's private directories under TMPDIR, and whether any file is left in them.
+  bool download_left_behind() const {
+    for (const auto& entry : fs::recursive_directory_iterator(w.tmp)) {
+      if (entry.is_regular_file()) return true;
+    }
+    return false;
+  }
+
+  void TearDown() override {
+    headless.reset();
+    fs::remove_all(w.tmp);
+    fs::create_directories(w.tmp);
+  }
+};
+
+TEST_F(UpdaterPluginTest, CheckOffersOnlyAGreaterVersionAndFetchesNothingBeforeItIsAsked) {
+  auto feed_name = "feed-versions.json";
+  ASSERT_TRUE(start(url(feed_name)));
+  for (const auto& request : w.server->requests()) EXPECT_NE(request.path, std::string("/") + feed_name);
+
+  const std::pair<const char*, bool> cases[] = {
+      {"0.6.0", false},  {"0.5.9", false},       {"0.6.0-rc.1", false}, {"0.6.0+build.7", false},
+      {"0.1.99", false}, {"0.6.1-beta.1", true}, {"0.7.0", true},       {"1.0.0", true},
+  };
+  for (const auto& [version, offered] : cases) {
+    write_file(w.root / feed_name, feed(version, url("minro-0.7.0"), w.signature));
+    auto answer = call("check");
+    ASSERT_TRUE(answer.ok) << version << ": " << answer.json;
+    if (!offered) {
+      EXPECT_EQ(answer.json, "null") << version;
+      continue;
+    }
+    auto metadata = Json::parse(answer.json);
+    EXPECT_EQ(metadata["currentVersion"], "0.6.0");
+    EXPECT_EQ(metadata["version"], version);
+    EXPECT_EQ(metadata["date"], "2026-12-01T12:00:00Z");
+    EXPECT_EQ(metadata["notes"], "Printing is faster");
+    EXPECT_TRUE(metadata["handle"].is_number_unsigned());
+  }
+  auto requests = w.server->requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().user_agent, user_agent);
+}
+
+TEST_F(UpdaterPluginTest, FeedProblemsAreClearErrors) {
+  struct Case {
+    std::string name;
+    std::string endpoint;  // empty: this case's feed file
+    std::string content;
+    std::string error;
+  };
+  const std::uint16_t closed = testing::closed_loopback_port();
+  const Case cases[] = {
+      {"malformed", "", "{\"version\": \"0.7.0\", \"platforms\": ", "the update feed is malformed: not a JSON document"},
+      {"no-version", "", R"({"platforms":{}})", "the update feed is malformed: `version` is missing"},
+      {"missing-platform", "", feed("0.7.0", url("minro-0.7.0"), w.signature, "windows-x86_64"),
+       "the update feed has no package for `linux-x86_64`"},
+      {"plain-http", "", feed("0.7.0", "http://127.0.0.1/minro-0.7.0", w.signature),
+       "the update package address is not an https address: `http://127.0.0.1/minro-0.7.0`"},
+      {"not-found", url("no-such-feed.json"), "", "The requested URL returned error: 404"},
+      {"unreachable", "https://127.0.0.1:" + std::to_string(closed) + "/downloads/update.json", "",
+       "cannot fetch https://127.0.0.1:" + std::to_string(closed) + "/downloads/update.json"},
+  };
+  for (const auto& c : cases) {
+    std::string endpoint = c.endpoint;
+    if (endpoint.empty()) {
+      write_file(w.root / ("feed-" + c.name + ".json"), c.content);
+      endpoint = url("feed-" + c.name + ".json");
+    }
+    ASSERT_TRUE(start(endpoint)) << c.name;
+    auto answer = call("check");
+    EXPECT_FALSE(answer.ok) << c.name;
+    EXPECT_NE(answer.json.find(c.error), std::string::npos) << c.name << ": " << answer.json;
+  }
+}
+
+TEST_F(UpdaterPluginTest, SettingsThatCannotWorkStopTheSetUp) {
+  EXPECT_FALSE(start("http://127.0.0.1/downloads/update.json"));
+  EXPECT_FALSE(start(url("feed.json"), "bm90IGEga2V5"));
+}
+
+TEST_F(UpdaterPluginTest, DownloadReportsProgressToTheCallingPageInOrderThenInstallReplacesTheExecutable) {
+  struct Case {
+    std::string path;
+    bool legacy;
+    bool length_known;
+  };
+  const Case cases[] = {{"minro-0.7.0", false, true},
+                        {"unsized/minro-0.7.0", false, false},
+                        {"redirect/minro-0.7.0", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    write_file(target, "#!/bin/sh\necho old\n");
+    start_with_feed(feed("0.7.0", url(c.path), c.legacy ? w.legacy_signature : w.signature));
+    auto handle = check_handle();
+    auto answer = call("download", {{"handle", handle}, {"onEvent", {{"channel", 42}}}});
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(answer.json, "null");
+
+    ASSERT_GE(page->channel_messages.size(), 3u);
+    EXPECT_TRUE(other_page->channel_messages.empty()) << "progress goes to the calling page only";
+    std::vector<Json> messages;
+    for (const auto& [channel, payload] : page->channel_messages) {
+      EXPECT_EQ(channel, 42u);
+      messages.push_back(Json::parse(payload));
+    }
+    EXPECT_EQ(messages.front()["event"], "Started");
+    EXPECT_EQ(messages.front()["data"]["contentLength"],
+              c.length_known ? Json(w.package.size()) : Json(nullptr));
+    EXPECT_EQ(messages.back(), (Json{{"event", "Finished"}}));
+    std::size_t total = 0;
+    for (std::size_t i = 1; i + 1 < messages.size(); ++i) {
+      EXPECT_EQ(messages[i]["event"], "Progress");
+      total += messages[i]["data"]["chunkLength"].get<std::size_t>();
+    }
+    EXPECT_EQ(total, w.package.size());
+    EXPECT_GT(messages.size(), 3u) << "the package arrives in several chunks";
+    EXPECT_EQ(read_file(target), "#!/bin/sh\necho old\n") << "download alone installs nothing";
+
+    answer = call("install", {{"handle", handle}});
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(read_file(target), w.package);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0751)) << "the old file's mode";
+    EXPECT_EQ(testing::run_command({target.string()}), 0);
+    EXPECT_FALSE(download_left_behind());
+    EXPECT_EQ(call("install", {{"handle", handle}}).json, "\"unknown update handle " + std::to_string(handle) + "\"")
+        << "an installed update is spent";
+  }
+}
+
+TEST_F(UpdaterPluginTest, DownloadAndInstallWithoutAChannel) {
+  start_with_feed(feed("0.7.0", url("minro-0.7.0"), w.signature));
+  auto answer = call("download_and_install", {{"handle", check_handle()}});
+  ASSERT_TRUE(answer.ok) << answer.json;
+  EXPECT_EQ(read_file(target), w.package);
+  EXPECT_TRUE(page->channel_messages.empty());
+  EXPECT_FALSE(download_left_behind());
+}
+
+TEST_F(UpdaterPluginTest, PackagesThatDoNotVerifyAreDeletedAndNothingIsInstalled) {
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string signature;
+    std::string pubkey;  // empty: the signer's
+    std::string error;
+  };
+  const Case cases[] = {
+      {"tampered", "minro-0.7.0-tampered", w.signature, "", "the package signature does not verify"},
+      {"signed by another key", "minro-0.7.0", w.other_key_signature, "", "the package was signed with another key"},
+      {"configured with another key", "minro-0.7.0", w.signature, w.other_keys.pubkey_setting(),
+       "the package was signed with another key"},
+      {"signature of another file", "minro-0.7.0", w.other_file_signature, "", "the package signature does not verify"},
+      {"truncated download", "truncate/minro-0.7.0", w.signature, "", "cannot fetch"},
+      {"unreadable signature", "minro-0.7.0", "bm90IGEgc2lnbmF0dXJl", "", "the update's signature cannot be read"},
+      {"package missing", "no-such-package", w.signature, "", "The requested URL returned error: 404"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(w.root / "feed-refused.json", feed("0.7.0", url(c.path), c.signature));
+    ASSERT_TRUE(start(url("feed-refused.json"), c.pubkey));
+    auto handle = check_handle();
+    for (const char* command : {"download", "download_and_install"}) {
+      auto answer = call(command, {{"handle", handle}, {"onEvent", {{"channel", 1}}}});
+      EXPECT_FALSE(answer.ok) << command;
+      EXPECT_NE(answer.json.find(c.error), std::string::npos) << command << ": " << answer.json;
+      EXPECT_FALSE(download_left_behind()) << command;
+      expect_not_installed();
+    }
+    EXPECT_NE(call("install", {{"handle", handle}}).json.find("has not been downloaded"), std::string::npos);
+    expect_not_installed();
+  }
+}
+
+TEST_F(UpdaterPluginTest, InstallChecksAgainWhatItInstalls) {
+  start_with_feed(feed("0.7.0", url("minro-0.7.0"), w.signature));
+  auto handle = check_handle();
+  ASSERT_TRUE(call("download", {{"handle", handle}}).ok);
+  // Change the downloaded package where it waits for install.
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(w.tmp)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(fs::status(files[0].parent_path()).permissions(), fs::perms::owner_all) << "a private directory";
+  std::string changed = w.package;
+  changed[10] ^= 1;
+  write_file(files[0], changed);
+
+  auto answer = call("install", {{"handle", handle}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.json.find("the update package was refused"), std::string::npos) << answer.json;
+  expect_not_installed();
+  EXPECT_FALSE(download_left_behind()) << "a package that does not verify is deleted";
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".update-"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(UpdaterPluginTest, CommandsNeedAHandleThatCheckGave) {
+  start_with_feed(feed("0.7.0", url("minro-0.7.0"), w.signature));
+  auto handle = check_handle();
+  EXPECT_EQ(call("install", {{"handle", handle}}).json, "\"the update has not been downloaded\"");
+  EXPECT_EQ(call("download", {{"handle", 999}}).json, "\"unknown update handle 999\"");
+  EXPECT_EQ(call("download", Json::object()).json,
+            "\"invalid args for command `download`: expected `handle` and an optional `onEvent` channel\"");
+  EXPECT_EQ(call("download", {{"handle", handle}, {"onEvent", 5}}).json,
+            "\"invalid args for command `download`: expected `handle` and an optional `onEvent` channel\"");
+  EXPECT_EQ(call("install", {{"handle", "1"}}).json, "\"invalid args for command `install`: expected `handle`\"");
+  EXPECT_EQ(call("rollback").json, "\"Command plugin:updater|rollback not allowed by ACL\"");
+  expect_not_installed();
+}
+
+}  // namespace
+}  // namespace minro::platform
