@@ -17,7 +17,8 @@
 # Environment it reads: HARNESS_DISPLAY=user to use $DISPLAY instead of a private Xvfb;
 # HARNESS_KEEP=1 to keep $HARNESS_DIR; HARNESS_PDF_DIR for the PDF printer's output;
 # HARNESS_STAY=1 to keep the test web application on its first page; HARNESS_INDEX=FILE
-# to serve another page of tests/e2e/webapp as the program's start page.
+# to serve another page of tests/e2e/webapp as the program's start page; HARNESS_DOWNLOADS=DIR
+# to serve DIR as https://APP_HOST/downloads/.
 # Set for the test: MINRO_BIN, BUILD_DIR, HARNESS_DIR, APP_HOST, APP_DOMAIN, SITE_DOMAIN,
 # SUB_HOST, PRINTER_NAME, PDF_DIR, DISPLAY, CUPS_SERVER, PROGRAM_PID.
 
@@ -53,6 +54,7 @@ harness_build_setting() {
 
 harness_cleanup() {
   local i
+  [ -n "${HARNESS_DIR:-}" ] && [ -n "${MINRO_BIN:-}" ] && HARNESS_PIDS+=($(harness_program_pids))
   for (( i=${#HARNESS_PIDS[@]}-1; i>=0; i-- )); do
     kill "${HARNESS_PIDS[$i]}" 2>/dev/null || true
   done
@@ -150,7 +152,7 @@ harness_server() {
     --cert "$HARNESS_DIR/tls/server.pem" --key "$HARNESS_DIR/tls/server.key" \
     --requests "$HARNESS_REQUESTS" --reports "$HARNESS_REPORTS" --ready "$HARNESS_DIR/server.ready" \
     --index "${HARNESS_INDEX:-index.html}" --hosts "{\"app\": \"$APP_HOST\", \"sub\": \"$SUB_HOST\", \"site\": \"$SITE_DOMAIN\", \"printer\": \"$PRINTER_NAME\", \"stay\": $stay}" \
-    >"$HARNESS_DIR/server.log" 2>&1 </dev/null &
+    --downloads "${HARNESS_DOWNLOADS:-}" >"$HARNESS_DIR/server.log" 2>&1 </dev/null &
   HARNESS_PIDS+=($!)
   harness_wait_for 20 test -s "$HARNESS_DIR/server.ready" || harness_fail "web server did not start: $(cat "$HARNESS_DIR/server.log")"
   # The name, the route and the certificate as the program will meet them.
@@ -173,9 +175,20 @@ harness_start() {  # [minro-binary build-dir]
 
 harness_start_program() {  # extra arguments
   mkdir -p "$HARNESS_DIR/home"
-  HOME=$HARNESS_DIR/home "$MINRO_BIN" "$@" >"$HARNESS_DIR/minro.log" 2>&1 </dev/null &
+  # The tag in its environment finds the program again once it has restarted itself.
+  HOME=$HARNESS_DIR/home MINRO_E2E_RUN=$HARNESS_DIR "$MINRO_BIN" "$@" >"$HARNESS_DIR/minro.log" 2>&1 </dev/null &
   PROGRAM_PID=$!
   HARNESS_PIDS+=($PROGRAM_PID)
+}
+
+# The program's running processes: the one the harness started, or the ones it started anew.
+harness_program_pids() {
+  local file pid
+  for file in $(grep -lsxzF "MINRO_E2E_RUN=$HARNESS_DIR" /proc/[0-9]*/environ); do
+    pid=${file#/proc/}; pid=${pid%/environ}
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$MINRO_BIN" ] && echo "$pid"
+  done
+  return 0
 }
 
 # The first report of the page whose "step" is STEP (and that meets the jq CONDITION),

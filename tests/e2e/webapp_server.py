@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The test web application's https server: serves tests/e2e/webapp for every host name,
 records every request (host, path, user agent) and every report the pages POST to /report,
-one JSON object a line, for the test to read."""
+one JSON object a line, for the test to read. /hosts.json also says how often each step
+has been reported so far ("reported"), so that a page loaded again knows what went before.
+With --downloads, /downloads/NAME is the file NAME of that directory (an update feed)."""
 import argparse
 import http.server
 import json
@@ -11,6 +13,7 @@ import sys
 import threading
 
 lock = threading.Lock()
+reported = {}
 
 
 def append(path, record):
@@ -18,7 +21,7 @@ def append(path, record):
         out.write(json.dumps(record, ensure_ascii=False) + "\n")
 
 
-def make_handler(root, requests_log, reports_log, hosts, index):
+def make_handler(root, requests_log, reports_log, hosts, index, downloads):
     class Handler(http.server.SimpleHTTPRequestHandler):
         def __init__(self, *args, **kwargs):
             super().__init__(*args, directory=root, **kwargs)
@@ -37,9 +40,23 @@ def make_handler(root, requests_log, reports_log, hosts, index):
             if self.path == "/index.html":
                 self.path = "/" + index
             if self.path == "/hosts.json":
-                body = json.dumps(hosts).encode()
+                with lock:
+                    body = json.dumps(dict(hosts, reported=dict(reported))).encode()
                 self.send_response(200)
                 self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
+            if downloads and self.path.startswith("/downloads/"):
+                file = os.path.join(downloads, os.path.basename(self.path))
+                if not os.path.isfile(file):
+                    self.send_error(404)
+                    return
+                with open(file, "rb") as f:
+                    body = f.read()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
@@ -55,6 +72,9 @@ def make_handler(root, requests_log, reports_log, hosts, index):
             except ValueError:
                 report = {"unparsed": body}
             report["host"] = self.headers.get("Host", "")
+            with lock:
+                step = str(report.get("step", ""))
+                reported[step] = reported.get(step, 0) + 1
             append(reports_log, report)
             self.send_response(204)
             self.end_headers()
@@ -77,11 +97,12 @@ def main():
     parser.add_argument("--ready", required=True, help="file written once the server listens")
     parser.add_argument("--hosts", default="{}", help="JSON served as /hosts.json")
     parser.add_argument("--index", default="index.html", help="the page served as /index.html")
+    parser.add_argument("--downloads", default="", help="directory served as /downloads/")
     args = parser.parse_args()
 
     server = http.server.ThreadingHTTPServer((args.address, args.port),
                                              make_handler(args.root, args.requests, args.reports,
-                                                          json.loads(args.hosts), args.index))
+                                                          json.loads(args.hosts), args.index, args.downloads))
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "fakes/run_command.hpp"
 #include "platform/core/json.hpp"
 
 namespace minro::testing {
@@ -18,11 +19,11 @@ HttpsTestServer::HttpsTestServer(std::filesystem::path root, std::filesystem::pa
   std::filesystem::create_directories(work_dir_);
   auto cert = work_dir_ / "cert.pem";
   auto key = work_dir_ / "key.pem";
-  int made = run_command({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+  auto made = run_checked({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                           "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
                           "-keyout", key.string(), "-out", cert.string()});
-  if (made != 0) {
-    error_ = "openssl could not make the test certificate";
+  if (!made) {
+    error_ = "openssl could not make the test certificate: " + made.error().message;
     return;
   }
   auto port_file = work_dir_ / "port";

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "fakes/subprocess.hpp"
+#include "fakes/run_command.hpp"
 
 namespace minro::testing {
 
@@ -27,7 +27,7 @@ std::string MinisignKeys::pubkey_setting() const { return base64_of_file(public_
 MinisignKeys make_minisign_keys(const std::filesystem::path& dir, const std::string& name) {
   std::filesystem::create_directories(dir);
   MinisignKeys keys{dir / (name + ".pub"), dir / (name + ".key")};
-  if (run_command({"minisign", "-G", "-f", "-W", "-p", keys.public_key.string(), "-s", keys.secret_key.string()}) != 0) {
+  if (!run_checked({"minisign", "-G", "-f", "-W", "-p", keys.public_key.string(), "-s", keys.secret_key.string()})) {
     return {};
   }
   return keys;
@@ -39,7 +39,7 @@ std::string minisign_signature(const MinisignKeys& keys, const std::filesystem::
   std::vector<std::string> argv{"minisign", "-S", "-s", keys.secret_key.string(), "-m", file.string(),
                                 "-x", signature, "-t", trusted_comment};
   if (legacy) argv.push_back("-l");
-  if (run_command(argv) != 0) return {};
+  if (!run_checked(argv)) return {};
   return base64_of_file(signature);
 }
 

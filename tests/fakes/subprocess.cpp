@@ -1,6 +1,5 @@
 #include "fakes/subprocess.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,20 +12,12 @@ extern char** environ;
 namespace minro::testing {
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, bool quiet) {
+pid_t spawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (quiet) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
   pid_t pid = -1;
-  int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
+  return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
 }
 
 int wait_status(pid_t pid) {
@@ -39,12 +30,7 @@ int wait_status(pid_t pid) {
 
 }  // namespace
 
-int run_command(const std::vector<std::string>& argv) {
-  pid_t pid = spawn(argv, true);
-  return pid < 0 ? -1 : wait_status(pid);
-}
-
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) : pid_(spawn(argv, false)) {}
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) : pid_(spawn(argv)) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
 

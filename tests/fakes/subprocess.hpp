@@ -1,4 +1,4 @@
-// Running programs from tests: wait for one to end, or start one and stop it later.
+// A program a test starts and stops later, or waits for.
 #pragma once
 
 #include <sys/types.h>
@@ -8,11 +8,8 @@
 
 namespace minro::testing {
 
-// Runs `argv` (looked up on PATH) with its output discarded; the exit status, or -1 when
-// it could not start or did not end normally.
-int run_command(const std::vector<std::string>& argv);
-
-// A started program, killed and reaped when the object goes.
+// `argv` (looked up on PATH) started with this process's standard streams, killed and
+// reaped when the object goes.
 class ChildProcess {
  public:
   explicit ChildProcess(const std::vector<std::string>& argv);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fakes/scratch_dir.hpp"
+#include "fakes/run_command.hpp"
 #include "fakes/subprocess.hpp"
 #include "platform/plugins/updater/package_installer.hpp"
 
@@ -53,7 +54,7 @@ struct ExecutableReplacerTest : ::testing::Test {
   void expect_old_one_intact() const {
     EXPECT_EQ(read_file(target), read_file("/bin/sleep"));
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0751));
-    EXPECT_EQ(testing::run_command({target.string(), "0"}), 0) << "the old program still runs";
+    EXPECT_TRUE(testing::run_checked({target.string(), "0"})) << "the old program still runs";
     expect_only_target();
   }
 };
@@ -74,7 +75,7 @@ TEST_F(ExecutableReplacerTest, ReplacesTheRunningExecutableWithTheOldModeInOneSt
   ASSERT_EQ(::stat(target.c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino) << "a new file renamed into place, not the old one rewritten";
   EXPECT_EQ(::kill(running.pid(), 0), 0) << "the running program is untouched";
-  EXPECT_EQ(testing::run_command({target.string()}), 0) << "the new program runs";
+  EXPECT_TRUE(testing::run_checked({target.string()})) << "the new program runs";
   expect_only_target();
 }
 

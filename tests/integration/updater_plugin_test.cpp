@@ -14,7 +14,7 @@
 #include "fakes/https_test_server.hpp"
 #include "fakes/minisign_keys.hpp"
 #include "fakes/scratch_dir.hpp"
-#include "fakes/subprocess.hpp"
+#include "fakes/run_command.hpp"
 
 namespace minro::platform {
 namespace {
@@ -143,7 +143,7 @@ struct UpdaterPluginTest : ::testing::Test {
   void expect_not_installed() const {
     EXPECT_EQ(read_file(target), "#!/bin/sh\necho old\n");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0751));
-    EXPECT_EQ(testing::run_command({target.string()}), 0) << "the old executable still runs";
+    EXPECT_TRUE(testing::run_checked({target.string()})) << "the old executable still runs";
   }
 
   // The plugin's private directories under TMPDIR, and whether any file is left in them.
@@ -269,7 +269,7 @@ TEST_F(UpdaterPluginTest, DownloadReportsProgressToTheCallingPageInOrderThenInst
     ASSERT_TRUE(answer.ok) << answer.json;
     EXPECT_EQ(read_file(target), w.package);
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0751)) << "the old file's mode";
-    EXPECT_EQ(testing::run_command({target.string()}), 0);
+    EXPECT_TRUE(testing::run_checked({target.string()}));
     EXPECT_FALSE(download_left_behind());
     EXPECT_EQ(call("install", {{"handle", handle}}).json, "\"unknown update handle " + std::to_string(handle) + "\"")
         << "an installed update is spent";
