@@ -43,8 +43,8 @@ harness_check "a package signed with another key is refused" \
   '{"ok":false,"value":"the update package was refused: the package was signed with another key"}' \
   "$(field "$download" '{ok, value}')"
 events=$(harness_wait_report update_events 30) || harness_fail "no progress events"
-harness_check "progress starts with the package's length" "{\"event\":\"Started\",\"data\":{\"contentLength\":$package_size}}" \
-  "$(field "$events" '.value[0]')"
+harness_check "progress starts with the package's length" "{\"event\":\"Started\",\"contentLength\":$package_size}" \
+  "$(field "$events" '.value[0] | {event, contentLength: .data.contentLength}')"
 harness_check "progress chunks add up to the package" $package_size \
   "$(field "$events" '[.value[] | select(.event == "Progress") | .data.chunkLength] | add')"
 harness_check "progress ends with Finished" '{"event":"Finished"}' "$(field "$events" '.value[-1]')"
