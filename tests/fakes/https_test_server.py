@@ -6,6 +6,7 @@ file after it is sent:
   /truncate/NAME  announces the whole length but sends half of the body, then closes
   /unsized/NAME   sends no Content-Length; the end of the body is the end of the connection
   /redirect/NAME  answers 302 with Location: /NAME
+  /slow/NAME      sends the body in 16 KiB pieces, 20 ms apart
 Every request is appended to LOG as one JSON line {"path": ..., "user_agent": ...}.
 The chosen port is written to PORT_FILE once the server listens.
 """
@@ -15,6 +16,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 
 
 def main():
@@ -32,7 +34,7 @@ def main():
                 out.write(json.dumps({"path": self.path, "user_agent": self.headers.get("User-Agent", "")}) + "\n")
             path = self.path.split("?", 1)[0]
             mode = None
-            for prefix in ("/truncate/", "/unsized/", "/redirect/"):
+            for prefix in ("/truncate/", "/unsized/", "/redirect/", "/slow/"):
                 if path.startswith(prefix):
                     mode, path = prefix.strip("/"), "/" + path[len(prefix):]
                     break

@@ -439,6 +439,9 @@ Result<App> AppBuilder::build(AppContext context, std::unique_ptr<WindowBackend>
   if (auto init = state->backend->init(); !init) return std::unexpected(init.error());
 
   AppHandle handle(state);
+  // Made first so that a plugin that fails to set up releases the ones already set up,
+  // which hold handles to the application.
+  App app(state);
   std::vector<std::unique_ptr<Plugin>> plugins;
   plugins.push_back(make_event_module());
   plugins.push_back(make_window_module());
@@ -447,7 +450,7 @@ Result<App> AppBuilder::build(AppContext context, std::unique_ptr<WindowBackend>
   for (auto& plugin : plugins) {
     if (auto added = handle.add_plugin(std::move(plugin)); !added) return std::unexpected(added.error());
   }
-  return App(state);
+  return app;
 }
 
 }  // namespace minro::platform

@@ -1,5 +1,7 @@
 // The updater plugin through the real invoke pipeline, against a local https server with
-// its own certificate and packages signed at test time.
+// its own certificate and packages signed at test time. Its commands run on the run time's
+// workers and blocking pool while answers and progress go to the main thread, so these
+// tests also run under ThreadSanitizer.
 #include "platform/plugins/updater/updater_plugin.hpp"
 
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include "fakes/https_test_server.hpp"
 #include "fakes/minisign_keys.hpp"
 #include "fakes/scratch_dir.hpp"
+#include "platform/core/main_thread.hpp"
 #include "fakes/run_command.hpp"
 
 namespace minro::platform {
@@ -343,6 +346,28 @@ TEST_F(UpdaterPluginTest, InstallChecksAgainWhatItInstalls) {
   for (const auto& entry : fs::directory_iterator(target.parent_path())) {
     EXPECT_EQ(entry.path().filename().string().find(".update-"), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(UpdaterPluginTest, TwoCommandsAtOnceOnOneUpdateAreRefusedNotInterleaved) {
+  start_with_feed(feed("0.7.0", url("slow/minro-0.7.0"), w.signature));
+  auto first = check_handle();
+  auto second = check_handle();
+  std::vector<InvokeResponse> answers;
+  for (auto handle : {first, first, second}) {
+    page->invoke_async("plugin:updater|download", Json{{"handle", handle}}, "https://app.tolvhq.io/index.html",
+                       [&answers](InvokeResponse r) { answers.push_back(std::move(r)); });
+  }
+  main_thread::run_until([&] { return answers.size() == 3; });
+  int done = 0;
+  int refused = 0;
+  for (const auto& answer : answers) {
+    if (answer.ok) ++done;
+    else if (answer.json == "\"another command is already working on this update\"") ++refused;
+  }
+  EXPECT_EQ(done, 2) << "each update downloads once, the two updates side by side";
+  EXPECT_EQ(refused, 1);
+  EXPECT_TRUE(call("install", {{"handle", first}}).ok);
+  EXPECT_EQ(read_file(target), w.package);
 }
 
 TEST_F(UpdaterPluginTest, CommandsNeedAHandleThatCheckGave) {
