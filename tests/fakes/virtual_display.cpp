@@ -56,7 +56,7 @@ bool poll_until(const char* shell_test, int seconds) {
 
 }  // namespace
 
-platform::Result<std::unique_ptr<VirtualDisplay>> VirtualDisplay::start() {
+platform::Result<std::unique_ptr<VirtualDisplay>> VirtualDisplay::start(WindowManager manager) {
   std::unique_ptr<VirtualDisplay> display(new VirtualDisplay());
   int fds[2];
   if (pipe(fds) != 0) return platform::fail("pipe failed");
@@ -76,6 +76,7 @@ platform::Result<std::unique_ptr<VirtualDisplay>> VirtualDisplay::start() {
   if (number.empty()) return platform::fail("Xvfb did not report its display");
   display->name_ = ":" + number;
   setenv("DISPLAY", display->name_.c_str(), 1);
+  if (manager == WindowManager::none) return display;
   display->window_manager_ = spawn({"openbox", "--sm-disable"});
   if (display->window_manager_ < 0) return platform::fail("cannot start openbox");
   if (!poll_until("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'", 20)) {

@@ -1,5 +1,6 @@
-// A private X display for tests that need real windows: Xvfb on a free display number
-// with openbox as the window manager. DISPLAY points at it while it lives.
+// A private X display for tests that need real windows: Xvfb on a free display number,
+// listening on no TCP port, with openbox as the window manager unless a test wants the
+// bare server. DISPLAY points at it while it lives.
 #pragma once
 
 #include <sys/types.h>
@@ -13,8 +14,10 @@ namespace minro::testing {
 
 class VirtualDisplay {
  public:
-  // Starts Xvfb (1920x1080) and openbox and waits until the window manager runs.
-  static platform::Result<std::unique_ptr<VirtualDisplay>> start();
+  enum class WindowManager { openbox, none };
+  // Starts Xvfb (1920x1080) and, by default, openbox, and waits until the window manager
+  // runs.
+  static platform::Result<std::unique_ptr<VirtualDisplay>> start(WindowManager manager = WindowManager::openbox);
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -5,12 +5,11 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "fakes/headless_app.hpp"
-#include "fakes/xvfb_display.hpp"
+#include "fakes/virtual_display.hpp"
 #include "platform/core/main_thread.hpp"
 #include "platform/plugins/global_shortcut/global_shortcut_plugin.hpp"
 
@@ -22,23 +21,23 @@ namespace minro::platform::global_shortcut {
 namespace {
 
 using testing::HeadlessApp;
-using testing::XvfbDisplay;
+using testing::VirtualDisplay;
 
 class GlobalShortcutX11 : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto started = XvfbDisplay::start();
+    // No window manager: nothing else on the display takes keys.
+    auto started = VirtualDisplay::start(VirtualDisplay::WindowManager::none);
     ASSERT_TRUE(started) << started.error().message;
-    xvfb_.emplace(std::move(*started));
-    setenv("DISPLAY", xvfb_->name().c_str(), 1);
+    display_ = std::move(*started);
     setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus: nothing to reach, and its client leaks
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   }
 
-  static void TearDownTestSuite() { xvfb_.reset(); }
+  static void TearDownTestSuite() { display_.reset(); }
 
   void SetUp() override {
-    if (!xvfb_) GTEST_SKIP() << "no X server";
+    if (!display_) GTEST_SKIP() << "no X server";
     AppBuilder builder;
     ASSERT_TRUE(headless_.build(builder));
     ASSERT_TRUE(headless_.handle().add_plugin(make_global_shortcut_plugin(
@@ -81,7 +80,7 @@ class GlobalShortcutX11 : public ::testing::Test {
     }
   }
 
-  static inline std::optional<XvfbDisplay> xvfb_;
+  static inline std::unique_ptr<VirtualDisplay> display_;
   HeadlessApp headless_;
   std::shared_ptr<GlobalShortcutService> service_;
   std::vector<std::string> events_;
@@ -128,7 +127,7 @@ TEST_F(GlobalShortcutX11, AfterUnregisterThePressGoesElsewhere) {
 }
 
 TEST_F(GlobalShortcutX11, ACombinationAnotherProgramHoldsIsRefused) {
-  Display* other = XOpenDisplay(xvfb_->name().c_str());
+  Display* other = XOpenDisplay(display_->name().c_str());
   ASSERT_NE(other, nullptr);
   const KeyCode space = XKeysymToKeycode(other, XK_space);
   XGrabKey(other, space, ControlMask | ShiftMask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
