@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "platform/plugins/updater/package_installer.hpp"
-#include "platform/plugins/updater/unique_fd.hpp"
+#include "platform/core/unique_fd.hpp"
 
 namespace minro::platform {
 namespace {

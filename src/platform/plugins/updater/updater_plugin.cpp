@@ -15,7 +15,7 @@
 #include "platform/plugins/updater/https_client.hpp"
 #include "platform/plugins/updater/package_installer.hpp"
 #include "platform/plugins/updater/private_temp_dir.hpp"
-#include "platform/plugins/updater/unique_fd.hpp"
+#include "platform/core/unique_fd.hpp"
 #include "platform/plugins/updater/update_feed.hpp"
 #include "platform/plugins/updater/updater_settings.hpp"
 
