@@ -34,6 +34,13 @@ def make_handler(root, requests_log, reports_log, hosts, index, downloads):
             append(requests_log, {"method": self.command, "host": self.headers.get("Host", ""),
                                   "path": self.path, "userAgent": self.headers.get("User-Agent", "")})
 
+        def send_body(self, content_type, body):
+            self.send_response(200)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
         def do_GET(self):
             self.record()
             self.path = self.path.split("?", 1)[0]
@@ -42,11 +49,7 @@ def make_handler(root, requests_log, reports_log, hosts, index, downloads):
             if self.path == "/hosts.json":
                 with lock:
                     body = json.dumps(dict(hosts, reported=dict(reported))).encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                self.send_body("application/json", body)
                 return
             if downloads and self.path.startswith("/downloads/"):
                 file = os.path.join(downloads, os.path.basename(self.path))
@@ -54,12 +57,7 @@ def make_handler(root, requests_log, reports_log, hosts, index, downloads):
                     self.send_error(404)
                     return
                 with open(file, "rb") as f:
-                    body = f.read()
-                self.send_response(200)
-                self.send_header("Content-Type", "application/octet-stream")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                    self.send_body("application/octet-stream", f.read())
                 return
             super().do_GET()
 
