@@ -6,6 +6,7 @@
 #include <string>
 
 #include "minro/build_settings.hpp"
+#include "platform/core/log.hpp"
 
 namespace minro {
 
@@ -54,7 +55,12 @@ bool is_sign_in_host(std::string_view host) {
 
 void open_externally(const Url& url, UrlOpener& opener) {
   if (std::find(external_schemes.begin(), external_schemes.end(), url.scheme()) == external_schemes.end()) return;
-  (void)opener.open(url);
+  // The address stays out of the log: a mail or phone address is a person's, and a web
+  // address may carry a token in its query.
+  if (auto opened = opener.open(url); !opened) {
+    platform::log::warning("no program could open the {} link: {}", platform::log::address(url.str()),
+                           opened.error().message);
+  }
 }
 
 bool allow_navigation(const Url& url, UrlOpener& opener) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/fatal.hpp"
+#include "platform/core/log.hpp"
 
 namespace minro {
 
@@ -35,7 +36,13 @@ Result<> setup_app(AppHandle& app, const SetupParts& parts) {
 
   if (parts.shortcut_plugin) {
     if (auto added = app.add_plugin(parts.shortcut_plugin()); !added) return std::unexpected(added.error());
-    if (parts.register_shortcut) (void)parts.register_shortcut(app, toggle_shortcut);
+    if (parts.register_shortcut) {
+      // The program runs on without the shortcut; the user must learn why it does nothing.
+      if (auto registered = parts.register_shortcut(app, toggle_shortcut); !registered) {
+        log::warning("the global shortcut {} could not be registered: {}", toggle_shortcut,
+                     registered.error().message);
+      }
+    }
   }
 
   if (parts.printer_monitor) {

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/log.hpp"
 #include "printing/list_printers.hpp"
 #include "printing/printer_list_json.hpp"
 
@@ -13,12 +14,19 @@ void run_printer_monitor(const PrintingPlatform& platform, const MonitorHooks& h
   std::optional<std::vector<PrinterInfo>> previous;
   do {
     auto listed = list_printers_blocking(platform);
-    if (!listed) return;  // a probe thread could not be started: the monitor ends
+    if (!listed) {  // a probe thread could not be started: the monitor ends
+      platform::log::warning("the printer monitor stopped, the page gets no further printers events: {}",
+                             listed.error().message);
+      return;
+    }
     if (!previous || *previous != *listed) {
       std::string payload;
       payload.reserve(printer_list_json_reserve);
       serialize_printer_list(*listed, payload);
-      (void)hooks.emit(std::move(payload));  // a failed emit is not retried
+      // A failed emit is not retried: the next change sends the whole list again.
+      if (auto sent = hooks.emit(std::move(payload)); !sent) {
+        platform::log::warning("the printers event could not be sent: {}", sent.error().message);
+      }
       previous = std::move(*listed);
     }
   } while (hooks.sleep());

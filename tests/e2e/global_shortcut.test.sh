@@ -56,6 +56,8 @@ press
 sleep 1
 harness_check "held elsewhere: the program runs" 0 "$(kill -0 "$PROGRAM_PID" 2>/dev/null; echo $?)"
 harness_check "held elsewhere: the press does not reach the program" "Normal windowed active" "$(state_of "$WINDOW")"
+harness_check "held elsewhere: the log says so" 1 \
+  "$(grep -c 'minro-WARNING.*global shortcut CommandOrControl+Shift+Space could not be registered: .* is already taken by another program' "$HARNESS_DIR/minro.log")"
 stop_program
 kill "$holder"
 

@@ -5,6 +5,9 @@
 // (or =all). Never pass page content, print content or secrets.
 #pragma once
 
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -28,5 +31,24 @@ template <class... Args>
 void debug(fmt::format_string<Args...> format, Args&&... args) {
   debug(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
 }
+
+// A failure that something polled meets again and again (the printer monitor asks every few
+// seconds): a warning the first time and whenever its reason changes, a debug line while it
+// repeats, so the journal says it once. After `recovered` the next failure is a warning again.
+class RepeatedFailure {
+ public:
+  void failed(std::string_view message);
+  void recovered();
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> last_;
+};
+
+// What of a page's address may be logged: scheme, host, port and path. The query and the
+// fragment often carry tokens and the user information a password, so they are left out;
+// an address without a host (mailto:, tel:, data:) is its scheme alone, since what follows
+// is a person's address or the content itself.
+std::string address(std::string_view uri);
 
 }  // namespace minro::platform::log

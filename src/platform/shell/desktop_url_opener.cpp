@@ -1,6 +1,7 @@
 // GIO resolves the scheme's default application from the XDG desktop entries and
 // mimeapps.list and starts it directly (no shell): the URL is one argv entry, and since a
 // parsed absolute URL starts with its scheme it can never be read as an option.
+#include <fmt/format.h>
 #include <gio/gio.h>
 
 #include <string>
@@ -15,6 +16,11 @@ class DesktopUrlOpener final : public UrlOpener {
   Result<> open(const Url& url) override {
     g_autoptr(GError) error = nullptr;
     if (g_app_info_launch_default_for_uri(url.str().c_str(), nullptr, &error)) return {};
+    // With no handler set GIO only says "Operation not supported": name what is missing.
+    g_autoptr(GAppInfo) handler = g_app_info_get_default_for_uri_scheme(url.scheme().c_str());
+    if (handler == nullptr) {
+      return fail(fmt::format("no program is set to open x-scheme-handler/{} on this desktop", url.scheme()));
+    }
     return fail(error != nullptr ? std::string(error->message) : "no default handler for " + url.scheme());
   }
 };

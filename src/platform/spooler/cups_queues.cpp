@@ -1,6 +1,7 @@
 #include "platform/spooler/cups_queues.hpp"
 
 #include <cups/cups.h>
+#include <fmt/format.h>
 
 #include <cstdlib>
 #include <memory>
@@ -50,10 +51,14 @@ Result<std::vector<CupsQueue>> cups_queues() {
                 static_cast<int>(std::size(queue_attributes)), nullptr, queue_attributes);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));  // takes the request
-  if (!response) return fail(cupsLastErrorString());
+  // libcups' own reason alone ("Bad file descriptor" for a socket that is not there) does
+  // not tell an administrator which server was asked.
+  if (!response) return fail(fmt::format("the CUPS server {} did not answer: {}", cupsServer(), cupsLastErrorString()));
   ipp_status_t status = ippGetStatusCode(response.get());
   if (status == IPP_STATUS_ERROR_NOT_FOUND) return std::vector<CupsQueue>{};  // the server has no queues
-  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return fail(ippErrorString(status));
+  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    return fail(fmt::format("the CUPS server {} refused the request: {}", cupsServer(), ippErrorString(status)));
+  }
 
   // The response holds one group of attributes per queue, separated by group changes.
   std::vector<CupsQueue> queues;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/spooler/cups_queues.hpp"
 #include "platform/spooler/default_printer_answer.hpp"
 #include "platform/spooler/printer_info2_layout.hpp"
@@ -36,7 +38,12 @@ bool CupsSpooler::enum_printers(std::uint32_t flags, std::uint32_t level, std::b
   needed = 0;
   if (level != 2 || (flags & (printer_enum_local | printer_enum_connections)) == 0) return false;
   auto queues = cups_queues();
-  if (!queues) return false;
+  if (!queues) {
+    // The page sees an empty list, which looks like a computer without printers.
+    listing_failure_.failed(fmt::format("the printers could not be listed: {}", queues.error().message));
+    return false;
+  }
+  listing_failure_.recovered();
   std::vector<PrinterRecord> records;
   records.reserve(queues->size());
   for (const auto& queue : *queues) records.push_back(present_cups_queue(queue));

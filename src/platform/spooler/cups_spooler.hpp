@@ -50,6 +50,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/log.hpp"
 #include "platform/spooler/cups_printer_mapping.hpp"
 #include "platform/spooler/spooler.hpp"
 
@@ -83,6 +84,7 @@ class CupsSpooler final : public Spooler {
   std::mutex mutex_;
   std::uint64_t next_handle_ = 1;
   std::map<std::uint64_t, std::string> open_;  // handle -> CUPS queue name
+  log::RepeatedFailure listing_failure_;
 };
 
 }  // namespace minro::platform

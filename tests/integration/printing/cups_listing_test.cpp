@@ -3,8 +3,10 @@
 // receives from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
+#include "fakes/log_capture.hpp"
 #include "fakes/private_cupsd.hpp"
 #include "platform/core/thread.hpp"
 #include "platform/spooler/cups_spooler.hpp"
@@ -178,7 +180,8 @@ TEST_F(CupsListing, OpensPrintersByTheirPresentedNamesAndReadsLevelTwo) {
   EXPECT_FALSE(spooler.open_printer(u"NoSuchQueue", {nullptr, nullptr, printer_access_use}));
 }
 
-TEST_F(CupsListing, AStoppedServerGivesAnEmptyList) {
+TEST_F(CupsListing, AStoppedServerGivesAnEmptyListAndSaysWhy) {
+  minro::testing::LogCapture log;
   auto* cupsd = private_cupsd();
   std::string saved = cupsd->socket();
   setenv("CUPS_SERVER", (cupsd->directory() + "/run/no-such.sock").c_str(), 1);
@@ -187,10 +190,21 @@ TEST_F(CupsListing, AStoppedServerGivesAnEmptyList) {
   std::thread([&] {  // a new thread's libcups reads CUPS_SERVER afresh
     entries = enumerate_printers(spooler);
     default_name = default_printer_name(spooler);
+    (void)enumerate_printers(spooler);  // the monitor's next pass
   }).join();
   setenv("CUPS_SERVER", saved.c_str(), 1);
   EXPECT_TRUE(entries.empty());
   EXPECT_EQ(default_name, std::nullopt);
+  const auto lines = log.lines();
+  const auto said = [&](GLogLevelFlags level) {
+    return std::ranges::count_if(lines, [&](const auto& line) {
+      return line.level == level && line.message.find("printers could not be listed") != std::string::npos &&
+             line.message.find("no-such.sock did not answer") != std::string::npos;
+    });
+  };
+  // Said once as a warning, not again at every pass of the monitor while it lasts.
+  EXPECT_EQ(said(G_LOG_LEVEL_WARNING), 1);
+  EXPECT_EQ(said(G_LOG_LEVEL_DEBUG), 1);
 }
 
 }  // namespace

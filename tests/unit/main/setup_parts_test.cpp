@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/headless_app.hpp"
+#include "fakes/log_capture.hpp"
 #include "main/setup_app.hpp"
 #include "minro/build_settings.hpp"
 #include "platform/plugins/global_shortcut/global_shortcut_plugin.hpp"
@@ -40,6 +41,19 @@ TEST(SetupParts, RegisterTheShortcutThroughTheGlobalShortcutPlugin) {
   auto registered = parts.register_shortcut(app, toggle_shortcut);
   ASSERT_FALSE(registered);
   EXPECT_NE(registered.error().message.find("global shortcuts are not available"), std::string::npos);
+}
+
+TEST(SetupParts, TheHookSaysWhyTheShortcutCouldNotBeRegistered) {
+  testing::LogCapture log;
+  SetupParts parts = setup_parts();
+  parts.printer_monitor = nullptr;
+  testing::HeadlessApp headless;
+  AppBuilder builder;
+  ASSERT_TRUE(headless.build(builder));
+  AppHandle app = headless.handle();
+  // The real plugin in a process without a display, as on a session it cannot grab keys in.
+  ASSERT_TRUE(setup_app(app, parts));
+  EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {std::string(toggle_shortcut), "global shortcuts are not available"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fakes/fake_spooler.hpp"
+#include "fakes/log_capture.hpp"
 #include "platform/core/thread.hpp"
 
 namespace minro::printing {
@@ -87,12 +88,14 @@ TEST(PrinterMonitor, EmitsTheWholeListOnceForEveryChange) {
 }
 
 TEST(PrinterMonitor, AFailedEmitIsNotRetriedWhileTheListStaysTheSame) {
+  minro::testing::LogCapture log;
   MonitorRun monitor;
   monitor.spooler.printers = {{u"A", u"USB001", 0, 0, {}}};
   monitor.emit_fails = {true};
   auto nothing = [](FakeSpooler&) {};
   monitor.run({nothing, nothing, [](FakeSpooler& s) { s.printers.clear(); }});
   EXPECT_EQ(monitor.emitted, (std::vector<std::string>{"[" + usb_a + "]", "[]"}));
+  EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {"printers", "could not be sent", "emit failed"}));
 }
 
 TEST(PrinterMonitor, APassingSpoolerFailureSendsAnEmptyListThenTheFullOne) {
@@ -103,6 +106,7 @@ TEST(PrinterMonitor, APassingSpoolerFailureSendsAnEmptyListThenTheFullOne) {
 }
 
 TEST(PrinterMonitor, EndsWhenAProbeThreadCannotStart) {
+  minro::testing::LogCapture log;
   MonitorRun monitor;
   monitor.spooler.printers = {{u"A", u"USB001", 0, 0, {}}};
   monitor.spawn = [](std::move_only_function<void()>) -> platform::Result<> { return platform::fail("no threads"); };
@@ -110,6 +114,7 @@ TEST(PrinterMonitor, EndsWhenAProbeThreadCannotStart) {
                [](FakeSpooler&) { ADD_FAILURE() << "the monitor went on after the failed listing"; }});
   EXPECT_EQ(monitor.emitted, std::vector<std::string>{"[" + usb_a + "]"});
   EXPECT_EQ(monitor.passes, 1);
+  EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {"printer monitor", "no threads"}));
 }
 
 }  // namespace
