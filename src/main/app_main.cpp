@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 
 #include "platform/core/fatal.hpp"
@@ -31,7 +32,17 @@ void app_main(ProgramParts parts) {
   auto thread = parts.spawn_thread(
       ThreadOptions{"app-context", context_thread_stack_size},
       [&built, &parts, assets = std::move(assets)]() mutable {
-        built = run_context_thread(parts.build_context, std::move(assets));
+        // An exception must not leave this thread: it would abort the process instead of
+        // taking the fatal path below, which every failure of the context takes.
+        try {
+          built = run_context_thread(parts.build_context, std::move(assets));
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "thread 'app-context' failed: %s\n", e.what());
+          return;
+        } catch (...) {
+          std::fprintf(stderr, "thread 'app-context' failed: an unknown exception\n");
+          return;
+        }
         if (!built->has_value()) {
           std::fprintf(stderr, "thread 'app-context' failed: %s\n", built->error().message.c_str());
         }

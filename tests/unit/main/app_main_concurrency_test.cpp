@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "config/build_app_context.hpp"
 #include "fakes/headless_window.hpp"
 
@@ -44,6 +47,24 @@ TEST(AppMainDeathTest, AFailedContextStopsBeforeTheApplicationIsBuilt) {
   };
   EXPECT_EXIT(app_main(parts), ::testing::ExitedWithCode(101),
               "thread 'app-context' failed: bad fixed data\nthe application context failed during its creation\n$");
+}
+
+TEST(AppMainDeathTest, AnExceptionOnTheContextThreadTakesTheSameFatalPath) {
+  struct Case {
+    std::function<Result<AppContext>(EmbeddedAssets)> build;
+    const char* report;
+  };
+  const std::vector<Case> cases = {
+      {[](EmbeddedAssets) -> Result<AppContext> { throw std::runtime_error("bad fixed data"); },
+       "thread 'app-context' failed: bad fixed data\n"},
+      {[](EmbeddedAssets) -> Result<AppContext> { throw 7; }, "thread 'app-context' failed: an unknown exception\n"},
+  };
+  for (const auto& c : cases) {
+    auto parts = headless_parts();
+    parts.build_context = c.build;
+    EXPECT_EXIT(app_main(parts), ::testing::ExitedWithCode(101),
+                std::string(c.report) + "the application context failed during its creation\n$");
+  }
 }
 
 TEST(AppMainDeathTest, AFailedBuildStopsWithTheFrameworksDescription) {
