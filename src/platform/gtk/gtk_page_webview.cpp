@@ -125,17 +125,12 @@ gboolean GtkPageWebview::on_message(WebKitUserContentManager*, JSCValue* value, 
     return TRUE;
   }
   GCharPtr text(jsc_value_to_string(value));
-  auto call = parse_bridge_message(text.get());
+  auto call = read_bridge_message(text.get(), self->committed_uri_);
   if (!call) {
     answer->fail(call.error().message);
     return TRUE;
   }
-  auto origin = page_origin(call->document_url, self->committed_uri_);
-  if (!origin) {
-    answer->fail(origin.error().message);
-    return TRUE;
-  }
-  self->handlers_.on_invoke(std::move(call->request), std::move(*origin),
+  self->handlers_.on_invoke(std::move(call->request), std::move(call->origin),
                             [answer = std::move(answer)](InvokeResponse response) {
                               answer->send(encode_answer(response));
                             });

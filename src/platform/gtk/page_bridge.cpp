@@ -16,7 +16,50 @@ std::string string_literal(std::string_view text) {
   return Json(std::string(text)).dump(-1, ' ', true, Json::error_handler_t::replace);
 }
 
-Result<InvokeBody> read_body(const Json& call) {
+// Walks the call's JSON without building it: valid JSON nested no deeper than the limit.
+// The walk keeps no stack of its own beyond a counter, so a deep text costs nothing.
+class DepthCheck final : public nlohmann::json_sax<Json> {
+ public:
+  enum class Verdict { ok, invalid, too_deep };
+
+  static Verdict run(std::string_view text) {
+    DepthCheck check;
+    if (Json::sax_parse(text, &check)) return Verdict::ok;
+    return check.too_deep_ ? Verdict::too_deep : Verdict::invalid;
+  }
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return enter(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const Json::exception&) override { return false; }
+
+ private:
+  bool enter() {
+    if (++depth_ <= bridge_message_max_depth) return true;
+    too_deep_ = true;
+    return false;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+
+  std::size_t depth_ = 0;
+  bool too_deep_ = false;
+};
+
+// Takes the payload out of the call: the page's value is moved, never copied, so no step
+// after the parse walks it.
+Result<InvokeBody> take_body(Json& call) {
   if (auto bytes = call.find("bytes"); bytes != call.end() && bytes->is_array()) {
     std::vector<std::uint8_t> out;
     out.reserve(bytes->size());
@@ -27,23 +70,36 @@ Result<InvokeBody> read_body(const Json& call) {
     return InvokeBody(std::move(out));
   }
   auto payload = call.find("payload");
-  return InvokeBody(payload == call.end() ? Json::object() : *payload);
+  return InvokeBody(payload == call.end() ? Json::object() : std::move(*payload));
 }
 
 }  // namespace
 
-Result<BridgeCall> parse_bridge_message(std::string_view message) {
+Result<BridgeCall> read_bridge_message(std::string_view message, std::string_view committed_uri) {
+  if (message.size() > bridge_message_max_bytes) {
+    return fail(fmt::format("invalid invoke message: longer than {} bytes", bridge_message_max_bytes));
+  }
   const auto line_break = message.find('\n');
   if (line_break == std::string_view::npos) return fail("invalid bridge message");
-  Json call = Json::parse(message.substr(line_break + 1), nullptr, false);
+  auto origin = page_origin(message.substr(0, line_break), committed_uri);
+  if (!origin) return std::unexpected(origin.error());
+
+  const std::string_view text = message.substr(line_break + 1);
+  switch (DepthCheck::run(text)) {
+    case DepthCheck::Verdict::ok: break;
+    case DepthCheck::Verdict::invalid: return fail("invalid invoke message");
+    case DepthCheck::Verdict::too_deep:
+      return fail(fmt::format("invalid invoke message: nested deeper than {} levels", bridge_message_max_depth));
+  }
+  Json call = Json::parse(text, nullptr, false);
   if (call.is_discarded() || !call.is_object()) return fail("invalid invoke message");
   auto cmd = call.find("cmd");
   if (cmd == call.end() || !cmd->is_string()) return fail("invalid invoke message: no command");
 
   BridgeCall out;
-  out.document_url = std::string(message.substr(0, line_break));
+  out.origin = std::move(*origin);
   out.request.command = cmd->get<std::string>();
-  auto body = read_body(call);
+  auto body = take_body(call);
   if (!body) return std::unexpected(body.error());
   out.request.payload = std::move(*body);
   if (auto headers = call.find("headers"); headers != call.end() && headers->is_object()) {

@@ -8,6 +8,7 @@
 // committed last, so a message from a page that is being replaced is refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,15 +24,24 @@ namespace minro::platform::gtk {
 inline constexpr const char* bridge_world_name = "minro-bridge";
 inline constexpr const char* bridge_handler_name = "minro";
 
+// What the native side accepts of a page: a message of at most this many bytes (location
+// and call), nested at most this deep. The program's own calls are a few hundred bytes and three levels deep;
+// the limits keep a hostile page from making the program build (or walk) a value that
+// exhausts its memory or its stack.
+inline constexpr std::size_t bridge_message_max_bytes = 1024 * 1024;
+inline constexpr std::size_t bridge_message_max_depth = 64;
+
 struct BridgeCall {
-  std::string document_url;  // as the bridge read it in its own world
+  PageOrigin origin;
   InvokeRequest request;
 };
 
 // Reads what the bridge posts: the document's location, a line break, then the page's call
 // as JSON text: {"cmd", "payload", "bytes"?, "headers"?}. A location never holds a line
-// break, so nothing the page writes can pass for it.
-Result<BridgeCall> parse_bridge_message(std::string_view message);
+// break, so nothing the page writes can pass for it. The message is refused on its length
+// alone, then on its sender (see page_origin) before anything the page wrote is decoded,
+// then on its nesting, and only then is the call built.
+Result<BridgeCall> read_bridge_message(std::string_view message, std::string_view committed_uri);
 
 // The origin the call is checked with: the bridge's document URL, accepted only when it has
 // the scheme, host and port of the URI the web view committed.

@@ -9,36 +9,81 @@ namespace {
 
 std::string message(const std::string& url, const Json& call) { return url + "\n" + call.dump(); }
 
+constexpr const char* app_page = "https://app.tolvhq.io/index.html";
+
 TEST(PageBridge, ReadsTheCallTheBridgePosted) {
-  auto call = parse_bridge_message(message(
-      "https://app.tolvhq.io/index.html",
-      {{"id", 3}, {"cmd", "print_page"}, {"payload", {{"printer", "P"}}}, {"headers", {{"X-A", "1"}, {"n", 2}}}}));
+  auto call = read_bridge_message(
+      message("https://app.tolvhq.io/index.html?q=1",
+              {{"id", 3}, {"cmd", "print_page"}, {"payload", {{"printer", "P"}}}, {"headers", {{"X-A", "1"}, {"n", 2}}}}),
+      app_page);
   ASSERT_TRUE(call);
-  EXPECT_EQ(call->document_url, "https://app.tolvhq.io/index.html");
+  EXPECT_EQ(call->origin.url, "https://app.tolvhq.io/index.html?q=1") << "the sender's own address is checked";
+  EXPECT_FALSE(call->origin.framework_local);
   EXPECT_EQ(call->request.command, "print_page");
   EXPECT_EQ(std::get<Json>(call->request.payload), (Json{{"printer", "P"}}));
   EXPECT_EQ(call->request.headers, (std::map<std::string, std::string>{{"X-A", "1"}})) << "text headers only";
 
-  auto bytes = parse_bridge_message(message("https://a.b/", {{"cmd", "c"}, {"bytes", {0, 255, 7}}}));
+  auto bytes = read_bridge_message(message(app_page, {{"cmd", "c"}, {"bytes", {0, 255, 7}}}), app_page);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::get<std::vector<std::uint8_t>>(bytes->request.payload), (std::vector<std::uint8_t>{0, 255, 7}));
 
-  // Only the bridge's first line is the location, whatever the page's text holds.
-  auto forged = parse_bridge_message("https://staging.tolvhq.io/\n{\"cmd\":\"c\",\"x\":\"\\nhttps://app.tolvhq.io/\"}");
-  ASSERT_TRUE(forged);
-  EXPECT_EQ(forged->document_url, "https://staging.tolvhq.io/");
-
-  auto no_payload = parse_bridge_message(message("https://a.b/", {{"cmd", "c"}}));
+  auto no_payload = read_bridge_message(message(app_page, {{"cmd", "c"}}), app_page);
   ASSERT_TRUE(no_payload);
   EXPECT_EQ(std::get<Json>(no_payload->request.payload), Json::object());
+
+  // As deep and as long as the limits allow is still a call.
+  std::string deepest = R"({"cmd":"c","payload":)" + std::string(bridge_message_max_depth - 1, '[') +
+                        std::string(bridge_message_max_depth - 1, ']') + "}";
+  EXPECT_TRUE(read_bridge_message(std::string(app_page) + "\n" + deepest, app_page));
+  std::string longest = std::string(app_page) + "\n" + R"({"cmd":"c","payload":")";
+  longest += std::string(bridge_message_max_bytes - longest.size() - 2, 'x') + "\"}";
+  ASSERT_EQ(longest.size(), bridge_message_max_bytes);
+  EXPECT_TRUE(read_bridge_message(longest, app_page));
 }
 
-TEST(PageBridge, RefusesMessagesThatAreNotCalls) {
-  for (std::string text : {std::string("no line break"), std::string("https://a.b/\n[]"),
-                           std::string(R"({"cmd":"c"})"), std::string("https://a.b/\n{broken"),
-                           message("https://a.b/", {{"cmd", 5}}),
-                           message("https://a.b/", {{"cmd", "c"}, {"bytes", {256}}})}) {
-    EXPECT_FALSE(parse_bridge_message(text)) << text;
+// What a hostile page can post; each is answered with an error and the program goes on.
+TEST(PageBridge, RefusesMessagesThatAreNotCallsBeforeBuildingThem) {
+  auto nested = [](std::size_t depth) {
+    return std::string(app_page) + "\n" + R"({"cmd":"printers","payload":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}";
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"no line break", "no line break", "invalid bridge message"},
+      {"not an object", std::string(app_page) + "\n[]", "invalid invoke message"},
+      {"no location", R"({"cmd":"c"})", "invalid bridge message"},
+      {"broken JSON", std::string(app_page) + "\n{broken", "invalid invoke message"},
+      {"command not a text", message(app_page, {{"cmd", 5}}), "invalid invoke message: no command"},
+      {"byte out of range", message(app_page, {{"cmd", "c"}, {"bytes", {256}}}), "invalid bytes payload"},
+      // 300 000 levels (600 KB): the page's value is never built, copied or walked.
+      {"nested 300000 deep", nested(300000), "invalid invoke message: nested deeper than 64 levels"},
+      {"one level too deep", nested(bridge_message_max_depth), "invalid invoke message: nested deeper than 64 levels"},
+      {"deep inside an object", std::string(app_page) + "\n{\"cmd\":\"c\",\"payload\":" +
+                                     [] {
+                                       std::string s;
+                                       for (int i = 0; i < 100000; ++i) s += "{\"a\":";
+                                       return s + "1" + std::string(100000, '}');
+                                     }() + "}",
+       "invalid invoke message: nested deeper than 64 levels"},
+      {"oversized", message(app_page, {{"cmd", "c"}, {"payload", std::string(bridge_message_max_bytes, 'x')}}),
+       "invalid invoke message: longer than 1048576 bytes"},
+      // The sender is checked before anything it wrote is read.
+      {"other origin, broken call", "https://staging.tolvhq.io/\n{broken",
+       "the calling page is not the page the window shows"},
+      {"other origin, deep call", "https://staging.tolvhq.io/" + nested(300000).substr(std::string(app_page).size()),
+       "the calling page is not the page the window shows"},
+      // Only the bridge's first line is the location, whatever the page's text holds.
+      {"forged second line", "https://staging.tolvhq.io/\n{\"cmd\":\"c\",\"x\":\"\\nhttps://app.tolvhq.io/\"}",
+       "the calling page is not the page the window shows"},
+  };
+  for (const auto& c : cases) {
+    auto call = read_bridge_message(c.text, app_page);
+    ASSERT_FALSE(call) << c.name;
+    EXPECT_EQ(call.error().message, c.error) << c.name;
   }
 }
 
