@@ -1,8 +1,10 @@
 #include "printing/classify_connection.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 
+#include "platform/core/url.hpp"
 #include "platform/net/ip_literal.hpp"
 
 namespace minro::printing {
@@ -11,7 +13,7 @@ namespace {
 
 // Ports of a printer on a literal address, in the order they are tried.
 constexpr std::array<std::uint16_t, 4> address_probe_ports{9100, 631, 80, 515};
-constexpr std::uint16_t shared_probe_port = 445;
+constexpr std::uint16_t shared_probe_port = 445;  // a Windows file-and-print server
 
 std::string ascii_upper(std::string_view text) {
   std::string upper(text);
@@ -19,6 +21,16 @@ std::string ascii_upper(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return upper;
+}
+
+// The server endpoint a port name gives as a URL ("ipp://server:631/printers/Q"): its host,
+// and its port or the scheme's usual one.
+std::optional<ProbeEndpoint> url_endpoint(std::string_view port_name) {
+  auto url = platform::Url::parse(port_name);
+  if (!url || !url->has_host()) return std::nullopt;
+  auto port = url->port_or_default();
+  if (!port) return std::nullopt;
+  return ProbeEndpoint{url->host(), *port};
 }
 
 }  // namespace
@@ -29,11 +41,20 @@ ConnectionKind classify_connection(std::string_view printer_name, std::string_vi
     while (host.starts_with('\\')) host.remove_prefix(1);
     host = host.substr(0, host.find('\\'));
     ConnectionKind kind{PrinterConnection::shared, {}};
-    if (!host.empty()) kind.probe_targets.push_back({std::string(host), shared_probe_port});
+    // A printer server that is not a Windows one (another CUPS server, say) has its port
+    // named by the port's URL: that is where it answers.
+    auto server = url_endpoint(port_name);
+    if (!host.empty()) kind.probe_targets.push_back({std::string(host), server ? server->port : shared_probe_port});
     return kind;
   }
   const std::string upper = ascii_upper(port_name);
-  if (upper.starts_with("USB")) return {PrinterConnection::usb, {}};
+  if (upper.starts_with("USB")) {
+    // A USB printer behind a local IPP bridge: the bridge serves its loopback port only
+    // while the printer is plugged in. Plain USB ports have no endpoint.
+    ConnectionKind kind{PrinterConnection::usb, {}};
+    if (auto bridge = url_endpoint(port_name)) kind.probe_targets.push_back(*bridge);
+    return kind;
+  }
   if (upper.starts_with("BTH")) return {PrinterConnection::bluetooth, {}};
   if (upper.find("BLUETOOTH") != std::string::npos) return {PrinterConnection::bluetooth, {}};
   if (upper.starts_with("WSD")) return {PrinterConnection::network, {}};

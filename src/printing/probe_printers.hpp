@@ -1,5 +1,5 @@
-// Reachability of printers on a literal address or shared by another computer: one
-// detached thread per such printer tries its targets; whoever has not answered by the end
+// Reachability of printers on a literal address, shared by another computer or behind a
+// local USB bridge: one detached thread per such printer tries its targets; whoever has not answered by the end
 // of a short wait is offline.
 #pragma once
 

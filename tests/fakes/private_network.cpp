@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "fakes/run_command.hpp"
+
 namespace minro::testing {
 
 namespace {
@@ -31,6 +33,13 @@ platform::Result<> enter_private_network() {
   close(fd);
   if (!up) return platform::fail(std::string("loopback up: ") + std::strerror(saved));
   entered = true;
+  return {};
+}
+
+platform::Result<> add_loopback_alias(const std::string& address) {
+  if (!entered) return platform::fail("not inside a private network");
+  auto added = run_checked({"ip", "address", "add", address + "/32", "dev", "lo"});
+  if (!added) return std::unexpected(added.error());
   return {};
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/core/result.hpp"
 
 namespace minro::testing {
@@ -12,6 +14,11 @@ namespace minro::testing {
 // Moves the calling thread and every thread and process it starts later into a new network
 // namespace with loopback up. Call it before the process starts any thread. Needs root.
 platform::Result<> enter_private_network();
+
+// Gives the loopback interface of the private network one more IPv4 address (a /32), so
+// that a listener on it stands in for another computer: an address outside 127.0.0.0/8 is
+// not loopback to the code under test. Call it inside the private network only.
+platform::Result<> add_loopback_alias(const std::string& address);
 
 // A test environment that enters the private network before the first test; tests that need
 // it call `require_private_network()` first, which skips them when it could not be entered.

@@ -4,7 +4,10 @@
 # demand an IPP Everywhere printer (ippeveprinter) with the private dbus-daemon and
 # avahi-daemon it needs to start (avahi is allowed on no interface, so nothing is
 # announced or browsed on any network). The machine's own CUPS, lpoptions and /etc are
-# never touched.
+# never touched. Backends that users have but this machine lacks (HPLIP's hp, smb,
+# cups-browsed's implicitclass) are stand-ins in a ServerBin of the private cupsd's own, so
+# that queues of those kinds can be made as cupsd really reports them; a job sent to a
+# stand-in fails.
 #
 #   private_cupsd.sh start DIR               start cupsd; prints the environment lines
 #                                            CUPS_SERVER=... and HOME=... for clients
@@ -34,8 +37,25 @@ wait_for() {  # seconds, test command...
   done
 }
 
+make_server_bin() {  # the system's programs, and stand-ins for the absent backends
+  local system=/usr/lib/cups entry scheme
+  mkdir -p "$dir/serverbin/backend"
+  for entry in "$system"/*; do
+    [ "$(basename "$entry")" = backend ] || ln -s "$entry" "$dir/serverbin/"
+  done
+  for entry in "$system"/backend/*; do ln -s "$entry" "$dir/serverbin/backend/"; done
+  for scheme in hp smb implicitclass; do
+    [ -e "$dir/serverbin/backend/$scheme" ] && continue
+    printf '#!/bin/sh\n# A test stand-in: no %s backend is installed.\n[ $# -eq 0 ] && exit 0\necho "ERROR: no %s backend here" >&2\nexit 1\n' \
+      "$scheme" "$scheme" > "$dir/serverbin/backend/$scheme"
+    chmod 0755 "$dir/serverbin/backend/$scheme"
+  done
+  chmod -R go-w "$dir/serverbin"
+}
+
 start_cupsd() {
   mkdir -p "$dir"/{conf/ppd,conf/ssl,spool/tmp,cache,state/certs,log,run,home}
+  make_server_bin
   # cupsd's filters run as lp and read the spool.
   chmod 755 "$dir" "$dir"/run
   chgrp lp "$dir"/spool "$dir"/spool/tmp "$dir"/cache
@@ -48,6 +68,7 @@ RequestRoot $dir/spool
 TempDir $dir/spool/tmp
 CacheDir $dir/cache
 StateDir $dir/state
+ServerBin $dir/serverbin
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log

@@ -11,17 +11,16 @@ namespace minro::platform {
 
 // What CUPS says about one queue (CUPS-Get-Printers / the destination's options).
 struct CupsQueue {
-  std::string name;                   // printer-name
-  std::string device_uri;             // device-uri ("" when absent)
-  std::string printer_uri_supported;  // printer-uri-supported (the first)
-  std::uint32_t printer_type = 0;     // printer-type (CUPS_PRINTER_* bits)
-  int state = 3;                      // printer-state: 3 idle, 4 processing, 5 stopped
-  std::vector<std::string> reasons;   // printer-state-reasons
-  bool accepting_jobs = true;         // printer-is-accepting-jobs
+  std::string name;                  // printer-name
+  std::string device_uri;            // device-uri ("" when absent)
+  int state = 3;                     // printer-state: 3 idle, 4 processing, 5 stopped
+  std::vector<std::string> reasons;  // printer-state-reasons
+  bool accepting_jobs = true;        // printer-is-accepting-jobs
 };
 
-// The queue's name as the spooler presents it: "\\server\queue" for a queue that another
-// computer shares, else the queue's own name.
+// The queue's name as the spooler presents it: "\\server\queue" for a queue whose device is
+// another computer's share (a queue of another CUPS server, an SMB share), the server as the
+// device URI names it and the queue's own (local) name; else the queue's own name.
 std::string presented_printer_name(const CupsQueue& queue);
 
 // The port name derived from the device URI.

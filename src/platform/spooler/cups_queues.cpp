@@ -3,7 +3,6 @@
 #include <cups/cups.h>
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -14,8 +13,7 @@ namespace minro::platform {
 namespace {
 
 constexpr const char* queue_attributes[] = {
-    "printer-name",     "printer-type",  "printer-state",        "printer-state-reasons",
-    "printer-is-accepting-jobs", "device-uri", "printer-uri-supported",
+    "printer-name", "printer-state", "printer-state-reasons", "printer-is-accepting-jobs", "device-uri",
 };
 
 void take_attribute(ipp_attribute_t* attribute, CupsQueue& queue) {
@@ -26,8 +24,6 @@ void take_attribute(ipp_attribute_t* attribute, CupsQueue& queue) {
   };
   if (name == "printer-name") queue.name = text();
   else if (name == "device-uri") queue.device_uri = text();
-  else if (name == "printer-uri-supported") queue.printer_uri_supported = text();
-  else if (name == "printer-type") queue.printer_type = static_cast<std::uint32_t>(ippGetInteger(attribute, 0));
   else if (name == "printer-state") queue.state = ippGetInteger(attribute, 0);
   else if (name == "printer-is-accepting-jobs") queue.accepting_jobs = ippGetBoolean(attribute, 0) != 0;
   else if (name == "printer-state-reasons") {
@@ -85,8 +81,6 @@ std::optional<CupsQueue> cups_default_queue() {
   CupsQueue queue;
   queue.name = dest->name;
   queue.device_uri = option(*dest, "device-uri");
-  queue.printer_uri_supported = option(*dest, "printer-uri-supported");
-  queue.printer_type = static_cast<std::uint32_t>(std::strtoul(option(*dest, "printer-type").c_str(), nullptr, 10));
   return queue;
 }
 

@@ -7,13 +7,20 @@
 // | CUPS says                                              | presented as                                  |
 // |--------------------------------------------------------|-----------------------------------------------|
 // | printer-name                                           | printer name                                  |
-// | printer-type has CUPS_PRINTER_REMOTE                   | name "\\" + host of printer-uri-supported     |
-// |                                                        |   + "\" + queue (a shared printer)            |
-// | device-uri ipp/ipps/http/https on a non-loopback host  | name "\\" + that host + "\" + queue (a queue  |
-// |   with resource /printers/... or /classes/...          |   another CUPS server shares)                 |
-// | device-uri usb://...                                   | port "USB" + the URI after its scheme         |
+// | device-uri ipp/ipps/http/https on another computer,    | name "\\" + that host + "\" + queue; port     |
+// |   resource /printers/... or /classes/... (a queue      |   "SCHEME://HOST:PORT/RESOURCE": the server's |
+// |   another CUPS server shares; also DNS-SD-resolved)    |   IPP port (the URI's, else 631) is probed    |
+// | device-uri smb://[workgroup/]server[:port]/printer     | name "\\" + server + "\" + queue; port        |
+// |                                                        |   "smb://SERVER[:PORT]/printer" (445 probed)  |
+// | device-uri ipp/ipps/http/https on this machine         | port "USB://" + HOST:PORT + resource (a USB   |
+// |   (localhost, a loopback address, its own host name)   |   printer behind ipp-usb, probed on that      |
+// |   at a port other than its CUPS server's (ippPort())   |   loopback port; a name becomes "localhost")  |
+// | the same at the CUPS server's own port                 | port "HOST:PORT" (a queue of this server)     |
+// | device-uri usb://..., hp:/usb/... (HPLIP)              | port "USB" + the URI after its scheme         |
+// | device-uri hp:/net/...?ip=ADDRESS (HPLIP)              | port "IP_" + ADDRESS                          |
 // | device-uri bluetooth://..., bt://...                   | port "BTH" + the URI after its scheme         |
-// | device-uri dnssd://..., mdns://...                     | port "WSD" + the URI after its scheme         |
+// | device-uri dnssd://..., mdns://..., hp:/net/... by     | port "WSD" + the URI after its scheme         |
+// |   name, implicitclass://... (cups-browsed)             |                                               |
 // | socket/ipp/ipps/lpd/http/https on a literal IPv4/IPv6  | port "IP_" + the address (without brackets)   |
 // | same schemes on a host ending ".local" (mDNS)          | port "WSD-" + the host                        |
 // | device-uri cups-pdf:/, pdf:, cups-brf:/ (virtual)      | port "PORTPROMPT:"                            |
@@ -39,6 +46,14 @@
 // |   lpoptions default, else the server's default         |                                               |
 // Reasons are matched without their -error/-warning/-report suffix; other reasons add
 // nothing. An unreachable server fails the enumeration.
+//
+// The server of a shared queue is always the device URI's host. cupsd marks a driverless
+// queue on another server's queue remote and then reports the local queue's own address as
+// its printer-uri-supported, so neither is looked at. Names count as this machine only when
+// they are so without a lookup (listing never waits for a name server). A URI whose host is
+// only found when printing (DNS-SD services, cups-browsed's implicit classes, which pick a
+// member then) names nothing to probe: such a queue is "network", not probed, and is as
+// reachable as cups-browsed keeps it listed. Port names never carry a URI's user or password.
 //
 // The device-mode calls (levels 8 and 9, SetPrinter, DocumentProperties, DeviceCapabilities)
 // are in cups_spooler_devmode.cpp.

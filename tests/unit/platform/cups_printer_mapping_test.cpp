@@ -1,7 +1,12 @@
 #include "platform/spooler/cups_printer_mapping.hpp"
 
-#include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/text/utf16.hpp"
+#include "printing/classify_connection.hpp"
 
 namespace minro::platform {
 namespace {
@@ -24,22 +29,85 @@ TEST(CupsPrinterMapping, NamesAndPortsFromTheDeviceUri) {
       {"cups-pdf:/", "PORTPROMPT:", "Q"},
       {"file:///dev/null", "NUL:", "Q"},
       {"file:///tmp/out.prn", "FILE:", "Q"},
-      {"hp:/usb/LaserJet?serial=1", "hp:/usb/LaserJet?serial=1", "Q"},
-      {"", "", "Q"},
-      {"ipp://server.example.com:631/printers/Office", "server.example.com", "\\\\server.example.com\\Q"},
-      {"ipps://10.1.2.3/classes/All", "IP_10.1.2.3", "\\\\10.1.2.3\\Q"},
-      {"ipp://localhost/printers/Other", "localhost", "Q"},
-      {"ipp://127.0.0.1:631/printers/Other", "IP_127.0.0.1", "Q"},
-      {"ipp://[::1]/printers/Other", "IP_::1", "Q"},
+      {"hp:/usb/LaserJet?serial=1", "USB:/usb/LaserJet?serial=1", "Q"},
+      {"ipp://server.example.com:631/printers/Office", "ipp://server.example.com:631/printers/Office",
+       "\\\\server.example.com\\Q"},
+      {"ipps://10.1.2.3/classes/All", "ipps://10.1.2.3:631/classes/All", "\\\\10.1.2.3\\Q"},
+      {"smb://user:secret@WORKGROUP/server/Laser", "smb://server/Laser", "\\\\server\\Q"},
+      {"ipp://localhost/printers/Other", "localhost:631", "Q"},
+      {"ipp://[::1]:60000/ipp/print", "USB://[::1]:60000/ipp/print", "Q"},
       {"ipp://server.example.com/ipp/print", "server.example.com", "Q"},
+      {"", "", "Q"},
   };
   for (const auto& c : cases) {
-    CupsQueue queue{"Q", c.device_uri, "", 0, 3, {}, true};
+    CupsQueue queue{"Q", c.device_uri, 3, {}, true};
     EXPECT_EQ(presented_port_name(queue), c.port) << c.device_uri;
     EXPECT_EQ(presented_printer_name(queue), c.name) << c.device_uri;
   }
-  CupsQueue remote{"Q", "", "ipp://host.example.com:631/printers/Q", CUPS_PRINTER_REMOTE, 3, {}, true};
-  EXPECT_EQ(presented_printer_name(remote), "\\\\host.example.com\\Q");
+}
+
+// What the page is shown for each kind of device URI, and where the printer is probed:
+// the presentation and the classification together.
+TEST(CupsPrinterMapping, EachKindOfQueueReachesThePageAndTheProbeAsItIs) {
+  using printing::PrinterConnection;
+  using printing::ProbeEndpoint;
+  struct Case {
+    std::string device_uri;
+    std::string name;  // presented name of queue "Q"
+    PrinterConnection connection;
+    std::vector<ProbeEndpoint> targets;
+  };
+  std::array<char, 256> own{};
+  ASSERT_EQ(gethostname(own.data(), own.size() - 1), 0);
+  const std::string this_machine = own.data();
+  const auto address = [](const std::string& host) {
+    return std::vector<ProbeEndpoint>{{host, 9100}, {host, 631}, {host, 80}, {host, 515}};
+  };
+  const Case cases[] = {
+      // A queue of another CUPS server, also as DNS-SD resolution writes it: that server's IPP port.
+      {"ipp://server.example.com/printers/Office", "\\\\server.example.com\\Q", PrinterConnection::shared,
+       {{"server.example.com", 631}}},
+      {"ipp://Office-Server.local:631/printers/Laser", "\\\\Office-Server.local\\Q", PrinterConnection::shared,
+       {{"Office-Server.local", 631}}},
+      {"ipps://10.1.2.3/classes/All", "\\\\10.1.2.3\\Q", PrinterConnection::shared, {{"10.1.2.3", 631}}},
+      {"ipp://10.1.2.3:8631/printers/Q", "\\\\10.1.2.3\\Q", PrinterConnection::shared, {{"10.1.2.3", 8631}}},
+      {"http://printserver:631/printers/Q", "\\\\printserver\\Q", PrinterConnection::shared, {{"printserver", 631}}},
+      {"https://printserver/printers/Q", "\\\\printserver\\Q", PrinterConnection::shared, {{"printserver", 443}}},
+      {"ipp://[2001:db8::5]/printers/Q", "\\\\2001:db8::5\\Q", PrinterConnection::shared, {{"2001:db8::5", 631}}},
+      // SMB shares: the Windows file-and-print port; the workgroup and credentials are no server.
+      {"smb://server/Laser", "\\\\server\\Q", PrinterConnection::shared, {{"server", 445}}},
+      {"smb://user:secret@WORKGROUP/server/Laser", "\\\\server\\Q", PrinterConnection::shared, {{"server", 445}}},
+      {"smb://10.0.0.4:1445/Laser", "\\\\10.0.0.4\\Q", PrinterConnection::shared, {{"10.0.0.4", 1445}}},
+      // IPP on this machine but not its CUPS server: a USB printer behind ipp-usb, probed on
+      // loopback where the bridge serves it.
+      {"ipp://localhost:60000/ipp/print", "Q", PrinterConnection::usb, {{"localhost", 60000}}},
+      {"ipp://127.0.0.1:60000/ipp/print", "Q", PrinterConnection::usb, {{"127.0.0.1", 60000}}},
+      {"ipp://[::1]:60001/ipp/print", "Q", PrinterConnection::usb, {{"::1", 60001}}},
+      {"http://localhost:60000/ipp/print", "Q", PrinterConnection::usb, {{"localhost", 60000}}},
+      {"ipp://" + this_machine + ".local:60002/ipp/print", "Q", PrinterConnection::usb, {{"localhost", 60002}}},
+      {"ipp://" + this_machine + ":60003/ipp/print", "Q", PrinterConnection::usb, {{"localhost", 60003}}},
+      // A queue of this machine's own CUPS server: nothing of its own to probe.
+      {"ipp://localhost/printers/Other", "Q", PrinterConnection::other, {}},
+      {"ipp://127.0.0.1:631/ipp/print", "Q", PrinterConnection::other, {}},
+      {"ipp://[::1]/printers/Other", "Q", PrinterConnection::other, {}},
+      {"usb://HP/LaserJet%20400?serial=1", "Q", PrinterConnection::usb, {}},
+      {"hp:/usb/OfficeJet_Pro_8710?serial=CN123", "Q", PrinterConnection::usb, {}},
+      {"hp:/net/OfficeJet_Pro_8710?ip=192.168.1.20", "Q", PrinterConnection::network, address("192.168.1.20")},
+      {"hp:/net/OfficeJet_Pro_8710?zc=HP0012AB", "Q", PrinterConnection::network, {}},
+      {"implicitclass://Cluster/", "Q", PrinterConnection::network, {}},
+      {"dnssd://Office%20%40%20server._ipp._tcp.local/cups?uuid=1", "Q", PrinterConnection::network, {}},
+      {"ipp://192.168.1.30/ipp/print", "Q", PrinterConnection::network, address("192.168.1.30")},
+      {"socket://127.0.0.1:9100", "Q", PrinterConnection::network, address("127.0.0.1")},
+      {"cups-pdf:/", "Q", PrinterConnection::virtual_port, {}},
+  };
+  for (const auto& c : cases) {
+    PrinterRecord record = present_cups_queue(CupsQueue{"Q", c.device_uri, 3, {}, true});
+    const std::string name = *utf16_to_utf8(*record.printer_name);
+    EXPECT_EQ(name, c.name) << c.device_uri;
+    auto kind = printing::classify_connection(name, *utf16_to_utf8(*record.port_name));
+    EXPECT_EQ(kind.connection, c.connection) << c.device_uri;
+    EXPECT_EQ(kind.probe_targets, c.targets) << c.device_uri;
+  }
 }
 
 TEST(CupsPrinterMapping, StatusBitsFromStateReasonsAndAcceptingJobs) {
@@ -68,7 +136,7 @@ TEST(CupsPrinterMapping, StatusBitsFromStateReasonsAndAcceptingJobs) {
       {3, {"cups-missing-filter-warning", "connecting-to-device"}, true, 0, 0},
   };
   for (const auto& c : cases) {
-    CupsQueue queue{"Q", "", "", 0, c.state, c.reasons, c.accepting};
+    CupsQueue queue{"Q", "", c.state, c.reasons, c.accepting};
     EXPECT_EQ(presented_status(queue), c.status) << c.state << " " << (c.reasons.empty() ? "" : c.reasons[0]);
     EXPECT_EQ(presented_attributes(queue), c.attributes);
   }

@@ -116,6 +116,31 @@ TEST(ClassifyConnection, FollowsTheNineTestsInOrder) {
   }
 }
 
+TEST(ClassifyConnection, TakesTheServersPortAndALocalBridgeFromAPortThatIsAUrl) {
+  struct Case {
+    std::string name;
+    std::string port;
+    PrinterConnection connection;
+    std::vector<ProbeEndpoint> targets;
+  };
+  const Case cases[] = {
+      {"\\\\srv\\Laser", "ipp://srv:8631/printers/Laser", PrinterConnection::shared, {{"srv", 8631}}},
+      {"\\\\srv\\Laser", "http://srv/printers/Laser", PrinterConnection::shared, {{"srv", 80}}},
+      {"\\\\srv\\Laser", "smb://srv/Laser", PrinterConnection::shared, {{"srv", 445}}},  // no usual port
+      {"\\\\srv\\Laser", "LPT1:", PrinterConnection::shared, {{"srv", 445}}},            // a URL without host
+      {"\\\\srv\\Laser", "IP_10.0.0.9", PrinterConnection::shared, {{"srv", 445}}},
+      {"Desk", "USB://localhost:60000/ipp/print", PrinterConnection::usb, {{"localhost", 60000}}},
+      {"Desk", "usb://[::1]:60000/ipp/print", PrinterConnection::usb, {{"::1", 60000}}},
+      {"Desk", "USB://Vendor/Model?serial=1", PrinterConnection::usb, {}},
+      {"Desk", "USB:/usb/Model?serial=1", PrinterConnection::usb, {}},
+  };
+  for (const auto& c : cases) {
+    ConnectionKind kind = classify_connection(c.name, c.port);
+    EXPECT_EQ(kind.connection, c.connection) << c.name << " / " << c.port;
+    EXPECT_EQ(kind.probe_targets, c.targets) << c.name << " / " << c.port;
+  }
+}
+
 TEST(EnumeratePrinters, KeepsTheSpoolerOrderAndMarksTheDefaultByExactName) {
   FakeSpooler spooler;
   spooler.printers = {
