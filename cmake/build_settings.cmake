@@ -9,8 +9,20 @@ set(MINRO_SIGN_IN_HOST_PREFIXES "accounts.google.;www.google." CACHE STRING
   "Sign-in host prefixes, each ending in '.': the 16-character one, then the 11-character one")
 set(MINRO_UPDATER_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTQ2NUU5Q0NGOEE3MzAyClJXUUNjNHJQbkY1R0JYTGxXWk11dEoycGVaT1JFUmtlRkdqRnVmMWVsdWhSNVkzbUNRZzNybHBQCg==" CACHE STRING
   "base64 of the minisign public-key file that signs update packages")
+# The program's identity. The identifier names the desktop entry, the metainfo and the theme
+# icon, and is the program name the window carries (WM_CLASS, Wayland app id), so the
+# desktop ties the running window to its entry.
+set(MINRO_PRODUCT_NAME "minro")
+set(MINRO_IDENTIFIER "app.tolv.desktop")
+set(MINRO_PACKAGE_NAME "tolv-desktop")
 set(MINRO_PACKAGE_DESCRIPTION "Tolv desktop — the tolv.app web application with native printer support." CACHE STRING
   "One-sentence package description")
+# What the program does, after the description, where there is room for more (the package's
+# long description, the metainfo).
+set(MINRO_PACKAGE_ABOUT "It shows the web application in a window of its own and lets it print on this computer's printers, with the chosen paper and margins and without a print dialog.")
+set(MINRO_MAKER_NAME "Tolv" CACHE STRING "The maker, as software centres name the developer")
+set(MINRO_PACKAGE_MAINTAINER "Tolv <desktop@tolv.app>" CACHE STRING
+  "Maintainer of the .deb: name and mail address")
 
 list(GET MINRO_SIGN_IN_HOSTS 0 MINRO_SIGN_IN_HOST_LONG)
 list(GET MINRO_SIGN_IN_HOSTS 1 MINRO_SIGN_IN_HOST_SHORT)

@@ -1,7 +1,8 @@
 // The GTK/WebKitGTK backend on a real display with a window manager: window questions
 // answer in the order of the operations, also before the window manager has acted, and
-// agree with it afterwards; the page's script interface reaches commands through the
-// bridge and receives events and channel messages in order with their payload intact.
+// agree with it afterwards; a window carries the program's theme icon when a theme has it;
+// the page's script interface reaches commands through the bridge and receives events and
+// channel messages in order with their payload intact.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -211,6 +212,42 @@ TEST_F(GtkBackend, QuestionsAnswerInTheOrderOfTheOperationsBeforeAndAfterTheWind
   auto after = window.is_visible();
   ASSERT_FALSE(after);
   EXPECT_EQ(after.error().message, "the window is closed");
+}
+
+TEST_F(GtkBackend, AWindowCarriesTheProgramsThemeIconWhenAThemeHasItAndTheEmbeddedIconOtherwise) {
+  // The toplevel that opening the window `label` made.
+  auto open_toplevel = [&](const char* label) -> std::pair<WebviewWindow, GtkWindow*> {
+    GList* before = gtk_window_list_toplevels();
+    auto made = open(label);
+    GList* after = gtk_window_list_toplevels();
+    GtkWindow* added = nullptr;
+    for (GList* item = after; item; item = item->next) {
+      if (!g_list_find(before, item->data)) added = GTK_WINDOW(item->data);
+    }
+    g_list_free(before);
+    g_list_free(after);
+    return {made, added};
+  };
+
+  auto [plain, plain_window] = open_toplevel("embedded-icon");
+  ASSERT_NE(plain_window, nullptr);
+  EXPECT_EQ(gtk_window_get_icon_name(plain_window), nullptr) << "no theme has the program's icon";
+  GdkPixbuf* embedded = gtk_window_get_icon(plain_window);
+  ASSERT_NE(embedded, nullptr) << "the embedded icon";
+  EXPECT_EQ(gdk_pixbuf_get_width(embedded), 32);
+
+  // The icon installed into the hicolor theme, in a folder the theme searches.
+  const fs::path icons = dir / "icons";
+  fs::create_directories(icons / "hicolor/32x32/apps");
+  fs::copy_file(fs::path(MINRO_SOURCE_DIR) / "icons/32x32.png", icons / "hicolor/32x32/apps/minro-test.png");
+  gtk_icon_theme_prepend_search_path(gtk_icon_theme_get_default(), icons.c_str());
+  auto [themed, themed_window] = open_toplevel("theme-icon");
+  ASSERT_NE(themed_window, nullptr);
+  EXPECT_STREQ(gtk_window_get_icon_name(themed_window), "minro-test");
+
+  ASSERT_TRUE(plain.window->close());
+  ASSERT_TRUE(themed.window->close());
+  pump_for(0.2);
 }
 
 TEST_F(GtkBackend, AWindowMadeFullScreenIsFullScreenAtOnce) {

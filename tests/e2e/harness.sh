@@ -243,7 +243,7 @@ harness_check() {  # description, expected, actual
 harness_checks_done() {
   echo "$HARNESS_PASSED passed, $HARNESS_FAILED failed"
   if [ "$HARNESS_FAILED" -ne 0 ]; then
-    echo "program log:"; tail -n 40 "$HARNESS_DIR/minro.log"
+    [ -f "${HARNESS_DIR:-}/minro.log" ] && { echo "program log:"; tail -n 40 "$HARNESS_DIR/minro.log"; }
     return 1
   fi
 }

@@ -80,6 +80,16 @@ GObjectPtr<WebKitSettings> make_webkit_settings(const WindowSettings& s) {
   return settings;
 }
 
+// The theme's icon of the program, when it is installed: the theme gives it at every size it
+// has, where the embedded icon is one picture.
+bool set_theme_icon(GtkWindow* window, const std::string& name) {
+  if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_for_screen(gtk_window_get_screen(window)), name.c_str())) {
+    return false;
+  }
+  gtk_window_set_icon_name(window, name.c_str());
+  return true;
+}
+
 void set_icon(GtkWindow* window, const IconImage& icon) {
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
@@ -102,7 +112,12 @@ class GtkWindowBackend final : public WindowBackend {
   explicit GtkWindowBackend(GtkBackendOptions options) : options_(std::move(options)) {}
 
   Result<> init() override {
+    // The desktop finds a window's entry by its program name: WM_CLASS on X11 (both parts)
+    // and the app id on Wayland come from it, and the entry is named by the identifier.
+    g_set_prgname(options_.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+    // After the start-up, which sets the class to the capitalised program name.
+    gdk_set_program_class(options_.identifier.c_str());
     return {};
   }
 
@@ -122,7 +137,7 @@ class GtkWindowBackend final : public WindowBackend {
 
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     apply_window_settings(window, s);
-    if (request.icon) set_icon(window, *request.icon);
+    if (!set_theme_icon(window, options_.identifier) && request.icon) set_icon(window, *request.icon);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view.get()));
 
     auto native = std::make_shared<GtkNativeWindow>(s.label, window, std::move(request.on_destroyed));

@@ -9,7 +9,8 @@
 namespace minro::platform::gtk {
 
 struct GtkBackendOptions {
-  // The program's identifier: names its web data and cache directories.
+  // The program's identifier: names its web data and cache directories, and is the program
+  // name and the theme icon name of its windows.
   std::string identifier;
 };
 
