@@ -2,8 +2,13 @@
 // answer in the order of the operations, also before the window manager has acted, and
 // agree with it afterwards; a window carries the program's theme icon when a theme has it;
 // the page's script interface reaches commands through the bridge and receives events and
-// channel messages in order with their payload intact.
+// channel messages in order with their payload intact; a page that cannot be loaded gives
+// way to the offline page, which reaches no command.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,11 +16,13 @@
 #include <fstream>
 
 #include "config/build_app_context.hpp"
+#include "fakes/log_capture.hpp"
 #include "fakes/virtual_display.hpp"
 #include "platform/core/app.hpp"
 #include "platform/core/main_thread.hpp"
 #include "platform/gtk/gtk_page_webview.hpp"
 #include "platform/gtk/gtk_window_backend.hpp"
+#include "platform/gtk/offline_page.hpp"
 
 namespace minro::platform {
 namespace {
@@ -35,6 +42,46 @@ bool pump_until(const std::function<bool()>& done, double seconds = 10) {
   return held;
 }
 void pump_for(double seconds) { pump_until([] { return false; }, seconds); }
+
+// A loopback port nobody listens on: connections to it are refused.
+std::uint16_t closed_loopback_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Runs `body` as an async function in the page's own world and answers what it returned,
+// as text (or "error: ..." when it threw).
+std::string run_in_page(WebKitWebView* view, const char* body) {
+  struct Outcome {
+    std::optional<std::string> text;
+  } outcome;
+  webkit_web_view_call_async_javascript_function(
+      view, body, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        auto* out = static_cast<Outcome*>(data);
+        if (value == nullptr) {
+          out->text = std::string("error: ") + error->message;
+          g_error_free(error);
+          return;
+        }
+        char* text = jsc_value_to_string(value);
+        out->text = text;
+        g_free(text);
+        g_object_unref(value);
+      },
+      &outcome);
+  EXPECT_TRUE(pump_until([&] { return outcome.text.has_value(); }));
+  return outcome.text.value_or("no answer");
+}
 
 // The test's commands: "report" keeps what the page sends, "fail" rejects with its argument.
 class TestPlugin final : public Plugin {
@@ -128,10 +175,11 @@ struct GtkBackend : ::testing::Test {
     fs::remove_all(dir, ignored);
   }
 
-  WebviewWindow open(std::string label = "main", bool fullscreen = false) {
+  WebviewWindow open(std::string label = "main", bool fullscreen = false, std::string url = "index.html") {
     auto settings = app->handle().config().windows.front();
     settings.label = std::move(label);
     settings.fullscreen = fullscreen;
+    settings.url = std::move(url);
     auto builder = app->handle().webview_window_builder(settings);
     EXPECT_TRUE(builder);
     auto built = builder->build();
@@ -295,6 +343,37 @@ TEST_F(GtkBackend, ThePageReachesCommandsAndReceivesEventsAndChannelMessagesInOr
   auto* gtk_view = dynamic_cast<gtk::GtkPageWebview*>(w.webview.get());
   ASSERT_NE(gtk_view, nullptr);
   EXPECT_EQ(gtk_view->committed_uri(), "file://" + (dir / "index.html").string());
+}
+
+TEST_F(GtkBackend, APageThatCannotBeLoadedGivesWayToTheOfflinePageWhichReachesNoCommand) {
+  testing::LogCapture log;
+  const std::string address = "http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/start?session=secret";
+  auto w = open("unreachable", false, address);
+  auto* gtk_view = dynamic_cast<gtk::GtkPageWebview*>(w.webview.get());
+  ASSERT_NE(gtk_view, nullptr);
+  ASSERT_TRUE(pump_until([&] { return gtk_view->committed_uri() == gtk::offline_page_address; }, 30))
+      << "shown: " << gtk_view->committed_uri();
+  WebKitWebView* view = gtk_view->webkit_view();
+
+  EXPECT_EQ(run_in_page(view, "return document.querySelector('h1').textContent"), "The application could not be reached");
+  const std::string words = run_in_page(view, "return document.querySelector('main').innerText");
+  EXPECT_NE(words.find("refused the connection"), std::string::npos) << words;
+  EXPECT_NE(words.find("Connection refused"), std::string::npos) << words;
+  EXPECT_EQ(run_in_page(view, "return document.querySelector('a').href"), address) << "Try again loads the application";
+
+  // The page's script interface is injected here as everywhere, but its calls get nowhere:
+  // the test command is granted to this window on local pages.
+  EXPECT_EQ(run_in_page(view, "return typeof minro.invoke"), "function");
+  const std::size_t reports = plugin->reports.size();
+  EXPECT_EQ(run_in_page(view, "return await minro.invoke('plugin:test|report', {kind: 'offline'})"
+                              ".then(() => 'answered', (e) => 'refused: ' + e)"),
+            "refused: the offline page has no script interface");
+  EXPECT_EQ(plugin->reports.size(), reports);
+
+  EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {"could not be loaded", "Connection refused", "showing the offline page"}));
+  for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("secret"), std::string::npos) << line.message;
+  ASSERT_TRUE(w.window->close());
+  pump_for(0.2);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
 # to serve another page of tests/e2e/webapp as the program's start page; HARNESS_DOWNLOADS=DIR
 # to serve DIR as https://APP_HOST/downloads/.
 # Set for the test: MINRO_BIN, BUILD_DIR, HARNESS_DIR, APP_HOST, APP_DOMAIN, SITE_DOMAIN,
-# SUB_HOST, PRINTER_NAME, PDF_DIR, DISPLAY, CUPS_SERVER, PROGRAM_PID.
+# SUB_HOST, PRINTER_NAME, PDF_DIR, DISPLAY, CUPS_SERVER, PROGRAM_PID, HARNESS_SERVER_PID
+# (the web server: a test may stop it and start it again with harness_server).
 
 HARNESS_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 HARNESS_ROOT=$(cd "$HARNESS_SOURCE_DIR/../.." && pwd)
@@ -146,6 +147,7 @@ harness_server() {
   HARNESS_REPORTS=$HARNESS_DIR/reports.jsonl
   : > "$HARNESS_REQUESTS"
   : > "$HARNESS_REPORTS"
+  rm -f "$HARNESS_DIR/server.ready"
   local stay=false
   [ -n "${HARNESS_STAY:-}" ] && stay=true
   python3 "$HARNESS_SOURCE_DIR/webapp_server.py" --root "$HARNESS_SOURCE_DIR/webapp" \
@@ -153,7 +155,8 @@ harness_server() {
     --requests "$HARNESS_REQUESTS" --reports "$HARNESS_REPORTS" --ready "$HARNESS_DIR/server.ready" \
     --index "${HARNESS_INDEX:-index.html}" --hosts "{\"app\": \"$APP_HOST\", \"sub\": \"$SUB_HOST\", \"site\": \"$SITE_DOMAIN\", \"printer\": \"$PRINTER_NAME\", \"stay\": $stay}" \
     --downloads "${HARNESS_DOWNLOADS:-}" >"$HARNESS_DIR/server.log" 2>&1 </dev/null &
-  HARNESS_PIDS+=($!)
+  HARNESS_SERVER_PID=$!
+  HARNESS_PIDS+=($HARNESS_SERVER_PID)
   harness_wait_for 20 test -s "$HARNESS_DIR/server.ready" || harness_fail "web server did not start: $(cat "$HARNESS_DIR/server.log")"
   # The name, the route and the certificate as the program will meet them.
   curl -fsS -o /dev/null "https://$APP_HOST/hosts.json" || harness_fail "the test web application is not reachable"

@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "platform/core/json.hpp"
+#include "platform/core/log.hpp"
 #include "platform/core/url.hpp"
 #include "platform/gtk/gtk_native_window.hpp"
+#include "platform/gtk/offline_page.hpp"
 #include "platform/gtk/page_bridge.hpp"
 #include "platform/print/webkit_print_objects.hpp"
 
@@ -46,16 +48,21 @@ const char* request_uri(WebKitNavigationAction* action) {
 }  // namespace
 
 GtkPageWebview::GtkPageWebview(std::string label, std::string window_label, WebKitWebView* view,
-                               std::weak_ptr<GtkNativeWindow> window, WebviewHandlers handlers)
+                               std::weak_ptr<GtkNativeWindow> window, WebviewHandlers handlers,
+                               std::string app_address)
     : label_(std::move(label)),
       window_label_(std::move(window_label)),
       view_(retain(view)),
       content_manager_(retain(webkit_web_view_get_user_content_manager(view))),
       window_(std::move(window)),
-      handlers_(std::move(handlers)) {
+      handlers_(std::move(handlers)),
+      app_address_(std::move(app_address)) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), this);
   g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
@@ -111,9 +118,64 @@ GtkWidget* GtkPageWebview::on_create(WebKitWebView*, WebKitNavigationAction* act
 
 void GtkPageWebview::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkPageWebview*>(data);
+  if (event == WEBKIT_LOAD_STARTED) self->tls_errors_.reset();
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
   self->committed_uri_ = uri != nullptr ? uri : "";
+  // Only the program loads this address: the navigation policy refuses it to any page.
+  self->offline_page_shown_ = self->committed_uri_ == offline_page_address;
+}
+
+gboolean GtkPageWebview::on_tls_errors(WebKitWebView*, const char*, GTlsCertificate*, GTlsCertificateFlags errors,
+                                       gpointer data) {
+  // Kept for the words of the offline page; load-failed follows for the same load.
+  static_cast<GtkPageWebview*>(data)->tls_errors_ = errors;
+  return FALSE;
+}
+
+gboolean GtkPageWebview::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                                        gpointer data) {
+  auto* self = static_cast<GtkPageWebview*>(data);
+  if (self->destroyed_ || error == nullptr) return FALSE;
+  const std::string address = log::address(uri != nullptr ? uri : "");
+  auto failure = load_failure(*error, self->tls_errors_);
+  if (!failure) {
+    log::debug("loading {} stopped: {}", address, error->message);
+    return FALSE;  // WebKit shows nothing for these either
+  }
+  log::warning("the page {} could not be loaded: {}; showing the offline page", address, error->message);
+  self->show_offline_page(std::move(*failure));
+  return TRUE;
+}
+
+void GtkPageWebview::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                               gpointer data) {
+  auto* self = static_cast<GtkPageWebview*>(data);
+  if (self->destroyed_) return;
+  const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "used more memory than it may"
+                     : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "was ended"
+                                                                       : "crashed";
+  const std::string address = log::address(self->committed_uri_);
+  if (self->offline_page_shown_) {
+    log::warning("the web process {} under the offline page; showing it again", what);
+    self->show_offline_page(self->offline_failure_);
+    return;
+  }
+  if (self->recovery_.web_process_ended(PageRecovery::Clock::now()) == PageRecovery::Action::reload) {
+    log::warning("the web process of the page {} {}; reloading the page", address, what);
+    webkit_web_view_reload(view);
+    return;
+  }
+  log::warning("the web process of the page {} {} again soon after it was reloaded; showing the offline page",
+               address, what);
+  self->show_offline_page({"The page stopped working twice in a short time and was not started again.",
+                           std::string("The web process ") + what + "."});
+}
+
+void GtkPageWebview::show_offline_page(LoadFailure failure) {
+  const std::string html = offline_page_html(failure, app_address_);
+  offline_failure_ = std::move(failure);
+  webkit_web_view_load_alternate_html(view_.get(), html.c_str(), std::string(offline_page_address).c_str(), nullptr);
 }
 
 gboolean GtkPageWebview::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -122,6 +184,10 @@ gboolean GtkPageWebview::on_message(WebKitUserContentManager*, JSCValue* value, 
   auto answer = std::make_unique<BridgeReply>(reply, jsc_value_get_context(value));
   if (self->destroyed_ || !self->handlers_.on_invoke || !jsc_value_is_string(value)) {
     answer->fail("invalid bridge message");
+    return TRUE;
+  }
+  if (self->offline_page_shown_) {
+    answer->fail("the offline page has no script interface");
     return TRUE;
   }
   GCharPtr text(jsc_value_to_string(value));

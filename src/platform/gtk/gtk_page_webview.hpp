@@ -1,6 +1,7 @@
 // The program's web view on WebKitGTK: loads the page, asks the navigation and new-window
 // handlers, carries the page's calls over the bridge, and delivers events and channel
-// messages into the page.
+// messages into the page. When the page cannot be loaded, or its web process ends twice in
+// a short time, it shows the offline page (offline_page.hpp) instead of WebKit's raw error.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -13,6 +14,8 @@
 
 #include "platform/core/window_backend.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/load_failure.hpp"
+#include "platform/gtk/page_recovery.hpp"
 
 namespace minro::platform::gtk {
 
@@ -26,9 +29,10 @@ struct WebviewHandlers {
 
 class GtkPageWebview final : public Webview {
  public:
-  // Takes a reference of its own to `view`.
+  // Takes a reference of its own to `view`. `app_address` is what the offline page's
+  // "Try again" loads: the web application's own address.
   GtkPageWebview(std::string label, std::string window_label, WebKitWebView* view,
-                 std::weak_ptr<GtkNativeWindow> window, WebviewHandlers handlers);
+                 std::weak_ptr<GtkNativeWindow> window, WebviewHandlers handlers, std::string app_address);
   ~GtkPageWebview() override;
   GtkPageWebview(const GtkPageWebview&) = delete;
   GtkPageWebview& operator=(const GtkPageWebview&) = delete;
@@ -49,6 +53,9 @@ class GtkPageWebview final : public Webview {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer);
+  static gboolean on_tls_errors(WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
   static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer);
@@ -58,6 +65,7 @@ class GtkPageWebview final : public Webview {
   // A new window the page asked for: opened in this same web view when the handler allows it.
   void request_new_window(const char* uri);
   void run_in_bridge(const std::string& script);
+  void show_offline_page(LoadFailure failure);
 
   std::string label_;
   std::string window_label_;
@@ -66,6 +74,11 @@ class GtkPageWebview final : public Webview {
   std::weak_ptr<GtkNativeWindow> window_;
   WebviewHandlers handlers_;
   std::string committed_uri_;
+  std::string app_address_;
+  bool offline_page_shown_ = false;
+  LoadFailure offline_failure_;  // what the offline page shown last says
+  std::optional<GTlsCertificateFlags> tls_errors_;  // of the load under way
+  PageRecovery recovery_;
   bool destroyed_ = false;
 };
 

@@ -145,7 +145,8 @@ class GtkWindowBackend final : public WindowBackend {
     auto webview = std::make_shared<GtkPageWebview>(
         s.label, s.label, view.get(), native,
         WebviewHandlers{std::move(request.on_navigation), std::move(request.on_new_window),
-                        std::move(request.on_invoke)});
+                        std::move(request.on_invoke)},
+        request.url.str());
 
     webkit_web_view_load_uri(view.get(), request.url.str().c_str());
     if (s.visible) gtk_widget_show_all(GTK_WIDGET(window));
