@@ -33,6 +33,12 @@ std::optional<ProbeEndpoint> url_endpoint(std::string_view port_name) {
   return ProbeEndpoint{url->host(), *port};
 }
 
+bool is_loopback_host(std::string_view host) {
+  if (host == "localhost") return true;
+  auto address = platform::parse_ip_literal(host);
+  return address && platform::is_loopback(*address);
+}
+
 }  // namespace
 
 ConnectionKind classify_connection(std::string_view printer_name, std::string_view port_name) {
@@ -50,9 +56,12 @@ ConnectionKind classify_connection(std::string_view printer_name, std::string_vi
   const std::string upper = ascii_upper(port_name);
   if (upper.starts_with("USB")) {
     // A USB printer behind a local IPP bridge: the bridge serves its loopback port only
-    // while the printer is plugged in. Plain USB ports have no endpoint.
+    // while the printer is plugged in. Plain USB ports have no endpoint, and a USB printer
+    // is never looked for beyond this machine.
     ConnectionKind kind{PrinterConnection::usb, {}};
-    if (auto bridge = url_endpoint(port_name)) kind.probe_targets.push_back(*bridge);
+    if (auto bridge = url_endpoint(port_name); bridge && is_loopback_host(bridge->host)) {
+      kind.probe_targets.push_back(*bridge);
+    }
     return kind;
   }
   if (upper.starts_with("BTH")) return {PrinterConnection::bluetooth, {}};

@@ -1,5 +1,6 @@
 #include "platform/net/ip_literal.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace minro::platform {
@@ -104,6 +105,14 @@ std::optional<IpAddress> parse_ipv6_literal(std::string_view text) {
 std::optional<IpAddress> parse_ip_literal(std::string_view text) {
   if (auto v4 = parse_ipv4_literal(text)) return v4;
   return parse_ipv6_literal(text);
+}
+
+bool is_loopback(const IpAddress& address) {
+  if (address.family == IpAddress::Family::v4) return address.bytes[0] == 127;
+  static constexpr std::array<std::uint8_t, 16> loopback6{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  static constexpr std::array<std::uint8_t, 12> mapped_v4{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (address.bytes == loopback6) return true;
+  return std::equal(mapped_v4.begin(), mapped_v4.end(), address.bytes.begin()) && address.bytes[12] == 127;
 }
 
 }  // namespace minro::platform

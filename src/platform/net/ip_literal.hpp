@@ -19,4 +19,7 @@ std::optional<IpAddress> parse_ip_literal(std::string_view text);
 std::optional<IpAddress> parse_ipv4_literal(std::string_view text);
 std::optional<IpAddress> parse_ipv6_literal(std::string_view text);
 
+// 127.0.0.0/8, ::1, or 127.0.0.0/8 mapped into IPv6 (::ffff:127.x.y.z).
+bool is_loopback(const IpAddress& address);
+
 }  // namespace minro::platform

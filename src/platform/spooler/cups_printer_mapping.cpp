@@ -42,9 +42,7 @@ UriParts split_uri(const std::string& uri) {
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return g_ascii_tolower(x) == g_ascii_tolower(y);
-         });
+  return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // The machine's own host name, or its mDNS form: names that always lead back here, told
@@ -65,11 +63,7 @@ bool is_local_host(std::string_view host) {
       (host.size() > 10 && equals_ignoring_case(host.substr(host.size() - 10), ".localhost"))) {
     return true;
   }
-  if (auto ip = parse_ip_literal(host)) {
-    if (ip->family == IpAddress::Family::v4) return ip->bytes[0] == 127;
-    static constexpr std::array<std::uint8_t, 16> loopback6{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    return ip->bytes == loopback6;
-  }
+  if (auto ip = parse_ip_literal(host)) return is_loopback(*ip);
   return is_this_machines_name(host);
 }
 
@@ -110,6 +104,12 @@ struct DevicePresentation {
   std::string port;
 };
 
+// A host that can stand in a printer name "\\\\SERVER\\QUEUE": text without a backslash.
+bool is_server_name(std::string_view host) {
+  return !host.empty() && host.find('\\') == std::string_view::npos &&
+         g_utf8_validate(host.data(), static_cast<gssize>(host.size()), nullptr);
+}
+
 // smb://[user:password@][workgroup/]server[:port]/printer: the share's server and printer.
 DevicePresentation present_smb_share(const UriParts& device) {
   std::string_view path = device.resource;
@@ -120,7 +120,7 @@ DevicePresentation present_smb_share(const UriParts& device) {
     server = std::string(path.substr(0, slash));
     path.remove_prefix(slash + 1);
   }
-  if (server.empty()) return {{}, device.host};
+  if (!is_server_name(server)) return {{}, device.host};
   return {server, "smb://" + authority(server, device.port) + "/" + std::string(path)};
 }
 
@@ -154,7 +154,8 @@ DevicePresentation present_device(const std::string& uri) {
       }
       return {{}, authority(device.host, device.port)};  // a queue of this machine's own server
     }
-    if (device.resource.starts_with("/printers/") || device.resource.starts_with("/classes/")) {
+    if ((device.resource.starts_with("/printers/") || device.resource.starts_with("/classes/")) &&
+        is_server_name(device.host)) {
       return {device.host, scheme + "://" + authority(device.host, device.port) + device.resource};
     }
   }

@@ -78,6 +78,9 @@ TEST(CupsPrinterMapping, EachKindOfQueueReachesThePageAndTheProbeAsItIs) {
       {"smb://server/Laser", "\\\\server\\Q", PrinterConnection::shared, {{"server", 445}}},
       {"smb://user:secret@WORKGROUP/server/Laser", "\\\\server\\Q", PrinterConnection::shared, {{"server", 445}}},
       {"smb://10.0.0.4:1445/Laser", "\\\\10.0.0.4\\Q", PrinterConnection::shared, {{"10.0.0.4", 1445}}},
+      // A host that cannot stand in a printer name is no server: the name would cut it.
+      {"ipp://a%5Cb/printers/Q", "Q", PrinterConnection::other, {}},
+      {"smb://WORKGROUP/a\\b/Laser", "Q", PrinterConnection::other, {}},
       // IPP on this machine but not its CUPS server: a USB printer behind ipp-usb, probed on
       // loopback where the bridge serves it.
       {"ipp://localhost:60000/ipp/print", "Q", PrinterConnection::usb, {{"localhost", 60000}}},

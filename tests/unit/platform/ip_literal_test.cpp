@@ -87,5 +87,15 @@ TEST(IpLiteral, GivesTheAddressBytes) {
             (std::array<std::uint8_t, 4>{192, 168, 1, 50}));
 }
 
+TEST(IpLiteral, TellsLoopbackAddresses) {
+  for (const char* text : {"127.0.0.1", "127.255.0.9", "::1", "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1"}) {
+    EXPECT_TRUE(is_loopback(*parse_ip_literal(text))) << text;
+  }
+  for (const char* text : {"128.0.0.1", "10.254.254.7", "0.0.0.0", "::", "::2", "::127.0.0.1", "::ffff:10.0.0.1",
+                           "fe80::1"}) {
+    EXPECT_FALSE(is_loopback(*parse_ip_literal(text))) << text;
+  }
+}
+
 }  // namespace
 }  // namespace minro::platform

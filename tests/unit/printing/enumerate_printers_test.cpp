@@ -133,6 +133,8 @@ TEST(ClassifyConnection, TakesTheServersPortAndALocalBridgeFromAPortThatIsAUrl) 
       {"Desk", "usb://[::1]:60000/ipp/print", PrinterConnection::usb, {{"::1", 60000}}},
       {"Desk", "USB://Vendor/Model?serial=1", PrinterConnection::usb, {}},
       {"Desk", "USB:/usb/Model?serial=1", PrinterConnection::usb, {}},
+      {"Desk", "USB://10.0.0.5:9100/ipp/print", PrinterConnection::usb, {}},  // never beyond this machine
+      {"Desk", "USB://printer.example:60000/ipp/print", PrinterConnection::usb, {}},
   };
   for (const auto& c : cases) {
     ConnectionKind kind = classify_connection(c.name, c.port);
