@@ -3,16 +3,13 @@
 #include <arpa/inet.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
 
 namespace minro::platform {
 namespace {
-
-struct UriDeleter {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -73,42 +70,145 @@ const std::string& Url::host() const {
   return host_ ? *host_ : empty;
 }
 
+namespace {
+
+bool is_special(std::string_view scheme) { return Url::default_port(scheme).has_value() || scheme == "file"; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A host as the web view reads it: percent-escapes decoded, an international name in its
+// ASCII form, letters in lower case. Nothing for a host the web view would refuse (a lone
+// "%", a space, one of the characters that end or split an authority).
+std::optional<std::string> domain_host(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      decoded += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size() || hex_value(text[i + 1]) < 0 || hex_value(text[i + 2]) < 0) return std::nullopt;
+    decoded += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    i += 2;
+  }
+  bool ascii = true;
+  for (unsigned char c : decoded) {
+    if (c <= 0x20 || c == 0x7f || std::string_view("#%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos) {
+      return std::nullopt;
+    }
+    if (c >= 0x80) ascii = false;
+  }
+  if (!ascii) {
+    std::unique_ptr<char, decltype(&g_free)> converted(g_hostname_to_ascii(decoded.c_str()), &g_free);
+    if (!converted) return std::nullopt;
+    decoded = converted.get();
+  }
+  return ascii_lower(decoded);
+}
+
+std::optional<std::uint16_t> read_port(std::string_view digits) {
+  unsigned value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+// The address is read the way the web view serialises it rather than by the strict grammar
+// of RFC 3986: the web view keeps a lone "%" (`?q=50%` after history.replaceState), spaces
+// in a `tel:` number and other text a strict parser refuses, and a page at such an address
+// must still be checked by its real host. Only the scheme and the authority are
+// interpreted; path, query and fragment are kept byte for byte, as the web view wrote them.
 std::optional<Url> Url::parse(std::string_view text) {
-  std::string owned(text);
-  GError* error = nullptr;
-  std::unique_ptr<GUri, UriDeleter> uri(g_uri_parse(
-      owned.c_str(),
-      static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), &error));
-  if (!uri) {
-    g_clear_error(&error);
-    return std::nullopt;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return std::nullopt;  // the web view never writes one
+  }
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  auto scheme_char = [](char c, bool first) {
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return first ? alpha : alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  };
+  for (std::size_t i = 0; i < colon; ++i) {
+    if (!scheme_char(text[i], i == 0)) return std::nullopt;
   }
   Url url;
-  url.scheme_ = ascii_lower(g_uri_get_scheme(uri.get()));
-  // GLib has already decoded percent-escapes in the host and turned an international
-  // name into its ASCII form; case and IPv6 spelling are left to us.
-  if (const char* host = g_uri_get_host(uri.get()); host != nullptr && *host != '\0') {
-    if (std::string_view(host).find(':') != std::string_view::npos) {  // only a bracketed literal has one
-      auto ipv6 = canonical_ipv6(host);
+  url.scheme_ = ascii_lower(text.substr(0, colon));
+  const bool special = is_special(url.scheme_);
+  std::string_view rest = text.substr(colon + 1);
+
+  // In the schemes with a host the web view also ends the authority at a backslash.
+  const std::string_view authority_end = special ? "/?#\\" : "/?#";
+  std::optional<std::string_view> userinfo;
+  bool has_authority = false;
+  if (rest.starts_with("//")) {
+    has_authority = true;
+    rest.remove_prefix(2);
+    const auto end = std::min(rest.find_first_of(authority_end), rest.size());
+    std::string_view authority = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+      userinfo = authority.substr(0, at);
+      authority.remove_prefix(at + 1);
+    }
+    std::string_view host = authority;
+    std::optional<std::string_view> port;
+    if (authority.starts_with('[')) {
+      const auto close = authority.find(']');
+      if (close == std::string_view::npos) return std::nullopt;
+      host = authority.substr(1, close - 1);
+      std::string_view after = authority.substr(close + 1);
+      if (!after.empty()) {
+        if (after[0] != ':') return std::nullopt;
+        port = after.substr(1);
+      }
+      auto ipv6 = canonical_ipv6(std::string(host));
       if (!ipv6) return std::nullopt;
       url.host_ = std::move(*ipv6);
     } else {
-      url.host_ = ascii_lower(host);
+      if (auto port_colon = authority.find(':'); port_colon != std::string_view::npos) {
+        host = authority.substr(0, port_colon);
+        port = authority.substr(port_colon + 1);
+      }
+      if (!host.empty()) {
+        auto domain = domain_host(host);
+        if (!domain) return std::nullopt;
+        url.host_ = std::move(*domain);
+      }
+    }
+    if (port && !port->empty()) {
+      auto number = read_port(*port);
+      if (!number) return std::nullopt;
+      if (default_port(url.scheme_) != *number) url.port_ = *number;
     }
   }
-  if (int port = g_uri_get_port(uri.get()); port >= 0 && port <= 65535) {
-    auto p = static_cast<std::uint16_t>(port);
-    if (default_port(url.scheme_) != p) url.port_ = p;
+  // What truly has no host cannot be checked: "https:x", "https://", "https://:443/".
+  if (special && url.scheme_ != "file" && !url.host_) return std::nullopt;
+
+  const auto path_end = std::min(rest.find_first_of("?#"), rest.size());
+  url.path_ = std::string(rest.substr(0, path_end));
+  if (special && has_authority && url.path_.empty()) url.path_ = "/";
+  rest.remove_prefix(path_end);
+  if (rest.starts_with('?')) {
+    const auto query_end = std::min(rest.find('#'), rest.size());
+    url.query_ = std::string(rest.substr(1, query_end - 1));
+    rest.remove_prefix(query_end);
   }
-  url.path_ = g_uri_get_path(uri.get());
-  if (const char* q = g_uri_get_query(uri.get())) url.query_ = q;
-  if (const char* f = g_uri_get_fragment(uri.get())) url.fragment_ = f;
+  if (rest.starts_with('#')) url.fragment_ = std::string(rest.substr(1));
 
   std::string s = url.scheme_ + ":";
-  if (url.host_) {
+  if (has_authority) {
     s += "//";
-    if (const char* user = g_uri_get_userinfo(uri.get())) s += std::string(user) + "@";
-    s += url.host_->find(':') != std::string::npos ? "[" + *url.host_ + "]" : *url.host_;
+    if (userinfo) s += std::string(*userinfo) + "@";
+    if (url.host_) s += url.host_->find(':') != std::string::npos ? "[" + *url.host_ + "]" : *url.host_;
     if (url.port_) s += ":" + std::to_string(*url.port_);
   }
   s += url.path_;

@@ -1,7 +1,8 @@
-// Absolute URLs as the program reads them: parsed by GLib's URI parser and normalised the
-// way the web view serialises addresses (scheme and host in lower case, the scheme's
-// default port dropped). Navigation policy and the permission check both read URLs
-// through this one type, so they always agree on what an address is.
+// Absolute URLs as the program reads them: the way the web view serialises addresses, and
+// normalised as it normalises them (scheme and host in lower case, the scheme's default
+// port dropped). Navigation policy and the permission check both read URLs through this
+// one type, so they always agree with each other and with the web view on what an
+// address is and which host it names.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,8 @@ namespace minro::platform {
 
 class Url {
  public:
-  // Nothing when the text is not an absolute URL.
+  // Nothing when the text is not an absolute URL, or names a host the web view would not
+  // load (a scheme with hosts but none given, a lone "%" or a space in the host).
   static std::optional<Url> parse(std::string_view text);
 
   const std::string& scheme() const { return scheme_; }

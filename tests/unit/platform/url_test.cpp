@@ -48,7 +48,11 @@ TEST(Url, NormalisesSchemeHostAndPortAsTheWebViewDoes) {
 
 TEST(Url, RefusesWhatIsNoAbsoluteAddress) {
   for (std::string text : {"", "index.html", "/a/b", "//example.com/", "https://example.com:99999/",
-                           "https://[fe80::1%25eth0]/", "https://[::1::2]/"}) {
+                           "https://[fe80::1%25eth0]/", "https://[::1::2]/",
+                           // Schemes with hosts, without one the web view would load.
+                           "https://", "https:foo", "https://:443/", "https://user@/", "https://a b/",
+                           "https://%zz/", "https://a%/", "https://a%2520b/", "https://x.y:8o/",
+                           "https://x.y/\nline", "1https://x.y/", ":x"}) {
     EXPECT_FALSE(Url::parse(text).has_value()) << text;
   }
   auto blank = Url::parse("about:blank");
