@@ -17,6 +17,9 @@ set(MINRO_IDENTIFIER "app.tolv.desktop")
 set(MINRO_PACKAGE_NAME "tolv-desktop")
 set(MINRO_PACKAGE_DESCRIPTION "Tolv desktop — the tolv.app web application with native printer support." CACHE STRING
   "One-sentence package description")
+# The description as a phrase, without its full stop: the package's synopsis and the
+# metainfo's summary, shown under the name.
+string(REGEX REPLACE "[.]$" "" MINRO_PACKAGE_SUMMARY "${MINRO_PACKAGE_DESCRIPTION}")
 # What the program does, after the description, where there is room for more (the package's
 # long description, the metainfo).
 set(MINRO_PACKAGE_ABOUT "It shows the web application in a window of its own and lets it print on this computer's printers, with the chosen paper and margins and without a print dialog.")
