@@ -19,5 +19,8 @@ string(REPLACE "\\" "\\\\" exec "${exec}")
 string(REPLACE "\n" "\\n" exec "${exec}")
 
 set(MINRO_DESKTOP_EXEC "${exec}")
+# Written anew each time: an install as root leaves a file the next install by the user
+# could not overwrite, but may remove.
+file(REMOVE "${MINRO_DESKTOP_ENTRY}")
 configure_file("${MINRO_DESKTOP_ENTRY_TEMPLATE}" "${MINRO_DESKTOP_ENTRY}" @ONLY)
 file(INSTALL "${MINRO_DESKTOP_ENTRY}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${MINRO_INSTALL_DATADIR}/applications")
