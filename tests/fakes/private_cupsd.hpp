@@ -51,7 +51,8 @@ class PrivateCupsd {
 
 // One private cupsd for a whole test program, started before the first test (inside a
 // private network namespace when `private_network`, entered first). Tests call
-// MINRO_REQUIRE_PRIVATE_CUPSD() and then use private_cupsd().
+// MINRO_REQUIRE_PRIVATE_CUPSD() and then use private_cupsd(). A cupsd that did not come up
+// fails the test: a skip would let every printing test pass without having run.
 class PrivateCupsdEnvironment : public ::testing::Environment {
  public:
   explicit PrivateCupsdEnvironment(bool private_network = true) : private_network_(private_network) {}
@@ -67,7 +68,7 @@ const std::string& private_cupsd_failure();
 #define MINRO_REQUIRE_PRIVATE_CUPSD()                                                   \
   do {                                                                                  \
     if (::minro::testing::private_cupsd() == nullptr)                                   \
-      GTEST_SKIP() << "no private cupsd: " << ::minro::testing::private_cupsd_failure(); \
+      FAIL() << "no private cupsd: " << ::minro::testing::private_cupsd_failure();      \
   } while (0)
 
 }  // namespace minro::testing

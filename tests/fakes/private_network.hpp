@@ -3,6 +3,8 @@
 // local hosts file cannot answer fails at once), and may bind any port on 127.0.0.0/8.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +23,8 @@ platform::Result<> enter_private_network();
 platform::Result<> add_loopback_alias(const std::string& address);
 
 // A test environment that enters the private network before the first test; tests that need
-// it call `require_private_network()` first, which skips them when it could not be entered.
+// it call MINRO_REQUIRE_PRIVATE_NETWORK() first, which fails them when it could not be entered
+// (and skips them when not run as root, where no namespace can be made).
 class PrivateNetworkEnvironment : public ::testing::Environment {
  public:
   void SetUp() override;
@@ -29,8 +32,10 @@ class PrivateNetworkEnvironment : public ::testing::Environment {
 bool private_network_entered();
 #define MINRO_REQUIRE_PRIVATE_NETWORK()                                                  \
   do {                                                                                   \
-    if (!::minro::testing::private_network_entered())                                    \
-      GTEST_SKIP() << "needs a private network namespace (run as root)";                 \
+    if (!::minro::testing::private_network_entered()) {                                  \
+      if (::geteuid() != 0) GTEST_SKIP() << "needs a private network namespace (run as root)"; \
+      FAIL() << "could not enter a private network namespace";                         \
+    }                                                                                    \
   } while (0)
 
 }  // namespace minro::testing

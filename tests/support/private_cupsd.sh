@@ -28,9 +28,14 @@ usage() { echo "usage: $0 start|ippeve|stop DIR [NAME PORT]" >&2; exit 2; }
 command=$1
 dir=$(realpath -m "$2")
 
-wait_for() {  # seconds, test command...
-  local tries=$(( $1 * 20 )); shift
+# Waits until the test command succeeds, as long as the daemon PID lives. On a loaded machine
+# (the tests run many of these at once) a daemon can take long to come up; one that died
+# will never come up, so that ends the wait at once. The bound only stops a daemon that
+# hangs.
+wait_for() {  # pid, test command...
+  local pid=$1 tries=1200; shift
   while ! "$@" 2>/dev/null; do
+    alive "$pid" || return 1
     tries=$((tries - 1))
     [ $tries -gt 0 ] || return 1
     sleep 0.05
@@ -101,7 +106,7 @@ EOF
   cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" \
     >>"$dir/log/cupsd.out" 2>&1 </dev/null &
   echo $! > "$dir/run/cupsd.pid"
-  if ! wait_for 10 env CUPS_SERVER="$dir/run/cups.sock" lpstat -r; then
+  if ! wait_for "$(cat "$dir/run/cupsd.pid")" env CUPS_SERVER="$dir/run/cups.sock" lpstat -r; then
     echo "private cupsd did not start; its log:" >&2
     cat "$dir/log/error_log" "$dir/log/cupsd.out" >&2 || true
     exit 1
@@ -145,7 +150,7 @@ EOF
   dbus-daemon --config-file="$dir/dbus/system.conf" --nofork --nopidfile \
     >>"$dir/log/dbus.out" 2>&1 </dev/null &
   echo $! > "$dir/run/dbus.pid"
-  wait_for 10 test -S "$dir/run/dbus.sock" || { echo "private dbus-daemon did not start" >&2; exit 1; }
+  wait_for "$(cat "$dir/run/dbus.pid")" test -S "$dir/run/dbus.sock" || { echo "private dbus-daemon did not start" >&2; exit 1; }
   cat > "$dir/avahi/avahi-daemon.conf" <<EOF
 [server]
 use-ipv4=yes
@@ -169,7 +174,7 @@ EOF
     exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$1"' sh "$dir/avahi/avahi-daemon.conf" \
     >>"$dir/log/avahi.out" 2>&1 </dev/null &
   echo $! > "$dir/run/avahi.pid"
-  wait_for 10 grep -q "Server startup complete" "$dir/log/avahi.out" || {
+  wait_for "$(cat "$dir/run/avahi.pid")" grep -q "Server startup complete" "$dir/log/avahi.out" || {
     echo "private avahi-daemon did not start; its log:" >&2; cat "$dir/log/avahi.out" >&2; exit 1; }
 }
 
@@ -182,7 +187,7 @@ start_ippeve() {  # NAME PORT
       -f application/pdf,image/pwg-raster,image/urf "$name" \
       >>"$dir/log/ippeve-$name.out" 2>&1 </dev/null &
   echo $! > "$dir/run/ippeve-$name.pid"
-  wait_for 10 ipptool -q "ipp://127.0.0.1:$port/ipp/print" get-printer-attributes.test || {
+  wait_for "$(cat "$dir/run/ippeve-$name.pid")" ipptool -q "ipp://127.0.0.1:$port/ipp/print" get-printer-attributes.test || {
     echo "ippeveprinter $name did not start; its log:" >&2; cat "$dir/log/ippeve-$name.out" >&2; exit 1; }
 }
 
