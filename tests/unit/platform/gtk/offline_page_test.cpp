@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
-#include <regex>
+#include <cctype>
 
 #include "platform/gtk/page_recovery.hpp"
 
@@ -17,6 +17,16 @@ struct ErrorFree {
 };
 std::unique_ptr<GError, ErrorFree> error(GQuark domain, gint code, const char* message) {
   return std::unique_ptr<GError, ErrorFree>(g_error_new_literal(domain, code, message));
+}
+
+// An attribute such as onload= or onclick= anywhere in the markup.
+bool has_event_handler_attribute(const std::string& page) {
+  for (std::size_t at = page.find(" on"); at != std::string::npos; at = page.find(" on", at + 1)) {
+    std::size_t end = at + 3;
+    while (end < page.size() && std::islower(static_cast<unsigned char>(page[end])) != 0) ++end;
+    if (end > at + 3 && end < page.size() && page[end] == '=') return true;
+  }
+  return false;
 }
 
 TEST(LoadFailure, SaysInPlainWordsWhatKeptThePageAway) {
@@ -77,8 +87,10 @@ TEST(OfflinePage, ShowsTheReasonAndATryAgainLinkAndNothingThatRunsOrLoads) {
   EXPECT_NE(page.find("href=\"https://app.tolvhq.io/index.html\">Try again</a>"), std::string::npos);
   EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
-  EXPECT_FALSE(std::regex_search(page, std::regex(R"(\son[a-z]+=)"))) << "no event handler attributes";
-  EXPECT_FALSE(std::regex_search(page, std::regex(R"(src=|url\(|@import|<link)"))) << "nothing is fetched";
+  EXPECT_FALSE(has_event_handler_attribute(page));
+  for (const char* fetches : {"src=", "url(", "@import", "<link"}) {
+    EXPECT_EQ(page.find(fetches), std::string::npos) << "nothing is fetched: " << fetches;
+  }
   EXPECT_EQ(page.find('@'), std::string::npos) << "every placeholder is filled";
 }
 
