@@ -28,21 +28,22 @@ platform::PrinterHandle open_for_use(Spooler& spooler, const std::u16string& nam
 // The driver's paper list and the paper that matches the request.
 std::optional<PaperMatch> find_driver_paper(Spooler& spooler, const std::u16string& name, const std::u16string& port,
                                             double widthMm, double heightMm) {
-  const std::int32_t count = spooler.device_capabilities(name.c_str(), port.c_str(), platform::dc_papers, nullptr, nullptr);
+  const std::int32_t count =
+      spooler.device_capabilities(name.c_str(), port.c_str(), platform::dc_papers, nullptr, 0, nullptr);
   if (count <= 0) return std::nullopt;
-  const auto n = static_cast<std::size_t>(count);
+  const auto n = static_cast<std::uint32_t>(count);
   std::vector<std::uint16_t> ids(n);
   std::vector<PaperSizePoint> sizes(n);
-  std::vector<char16_t> names(n * platform::paper_name_units);
-  auto as_bytes = [](auto& v) { return reinterpret_cast<std::byte*>(v.data()); };
-  if (spooler.device_capabilities(name.c_str(), port.c_str(), platform::dc_papers, as_bytes(ids), nullptr) <= 0) {
-    return std::nullopt;
-  }
-  if (spooler.device_capabilities(name.c_str(), port.c_str(), platform::dc_papersize, as_bytes(sizes), nullptr) <= 0) {
-    return std::nullopt;
-  }
+  std::vector<char16_t> names(std::size_t{n} * platform::paper_name_units);
+  // Every fill is bounded by the count: the list may have grown since it was counted.
+  auto fill = [&](std::uint16_t capability, auto& entries) {
+    return spooler.device_capabilities(name.c_str(), port.c_str(), capability,
+                                       reinterpret_cast<std::byte*>(entries.data()), n, nullptr);
+  };
+  if (fill(platform::dc_papers, ids) <= 0) return std::nullopt;
+  if (fill(platform::dc_papersize, sizes) <= 0) return std::nullopt;
   // Without names the match still works; the form name is then empty.
-  (void)spooler.device_capabilities(name.c_str(), port.c_str(), platform::dc_papernames, as_bytes(names), nullptr);
+  (void)fill(platform::dc_papernames, names);
 
   auto index = match_printer_paper(sizes, widthMm, heightMm);
   if (!index) return std::nullopt;

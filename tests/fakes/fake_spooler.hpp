@@ -65,7 +65,8 @@ class FakeSpooler final : public platform::Spooler {
   std::int32_t document_properties(const platform::PrinterHandle& printer, const char16_t* device_name,
                                    std::byte* out, const std::byte* in, std::uint32_t mode) override;
   std::int32_t device_capabilities(const char16_t* device, const char16_t* port, std::uint16_t capability,
-                                   std::byte* output, const std::byte* dev_mode) override;
+                                   std::byte* output, std::uint32_t output_entries,
+                                   const std::byte* dev_mode) override;
 
  protected:
   bool close_printer(std::uint64_t id) override;

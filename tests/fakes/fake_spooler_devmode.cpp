@@ -121,7 +121,7 @@ std::int32_t FakeSpooler::document_properties(const platform::PrinterHandle& han
 }
 
 std::int32_t FakeSpooler::device_capabilities(const char16_t* device, const char16_t* port, std::uint16_t capability,
-                                              std::byte* output, const std::byte*) {
+                                              std::byte* output, std::uint32_t output_entries, const std::byte*) {
   std::lock_guard guard(mutex_);
   record("DeviceCapabilities(" + std::to_string(capability) + (output == nullptr ? ",count)" : ",fill)"));
   if (device == nullptr) return -1;
@@ -130,33 +130,40 @@ std::int32_t FakeSpooler::device_capabilities(const char16_t* device, const char
   if (found == printers.end()) return -1;
   auto& side = found->devmode;
   side.capability_ports.emplace_back(port == nullptr ? u"(null)" : port);
-  const auto count = static_cast<std::int32_t>(side.papers.size());
-  if (output == nullptr) return capability == platform::dc_papers && side.paper_count_fails ? 0 : count;
+  if (output == nullptr) {
+    const auto count = static_cast<std::int32_t>(side.papers.size());
+    if (capability != platform::dc_papers) return count;
+    side.papers.insert(side.papers.end(), side.papers_added_after_count.begin(), side.papers_added_after_count.end());
+    side.papers_added_after_count.clear();
+    return side.paper_count_fails ? 0 : count;
+  }
+  const std::size_t n = std::min<std::size_t>(side.papers.size(), output_entries);
   switch (capability) {
     case platform::dc_papers:
       if (side.paper_ids_fail) return -1;
-      for (std::size_t i = 0; i < side.papers.size(); ++i) {
+      for (std::size_t i = 0; i < n; ++i) {
         std::memcpy(output + i * sizeof(std::uint16_t), &side.papers[i].id, sizeof(std::uint16_t));
       }
-      return count;
+      break;
     case platform::dc_papersize:
       if (side.paper_sizes_fail) return -1;
-      for (std::size_t i = 0; i < side.papers.size(); ++i) {
+      for (std::size_t i = 0; i < n; ++i) {
         std::memcpy(output + i * sizeof(platform::PaperSizePoint), &side.papers[i].size, sizeof(platform::PaperSizePoint));
       }
-      return count;
+      break;
     case platform::dc_papernames:
       if (side.paper_names_fail) return -1;
-      for (std::size_t i = 0; i < side.papers.size(); ++i) {
+      for (std::size_t i = 0; i < n; ++i) {
         std::array<char16_t, platform::paper_name_units> slot{};
         const auto& name = side.papers[i].name;
         std::copy_n(name.begin(), std::min(name.size(), slot.size()), slot.begin());
         std::memcpy(output + i * sizeof slot, slot.data(), sizeof slot);
       }
-      return count;
+      break;
     default:
       return -1;
   }
+  return static_cast<std::int32_t>(n);
 }
 
 bool FakeSpooler::get_printer_devmode_level(FakePrinter& printer, std::uint32_t level, std::byte* buffer,

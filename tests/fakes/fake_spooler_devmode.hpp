@@ -29,6 +29,9 @@ FakeDevMode make_fake_devmode(std::uint16_t paper_id, std::int16_t orientation =
 
 struct FakeDevModeSide {
   std::vector<FakePaper> papers;
+  // Appended to `papers` right after the next DC_PAPERS count query, so that the driver's
+  // list grows between the count and the fill calls.
+  std::vector<FakePaper> papers_added_after_count;
   std::optional<FakeDevMode> user_devmode;    // level 9
   std::optional<FakeDevMode> global_devmode;  // level 8
   std::uint16_t driver_extra = 16;            // of the driver's full device mode

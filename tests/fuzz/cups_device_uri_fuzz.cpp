@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (uri.find('\0') != std::string::npos) return 0;  // an IPP text holds no NUL
   if (!minro::platform::utf8_to_utf16(uri)) return 0;  // nor invalid UTF-8
   using namespace minro;
-  const platform::CupsQueue queue{"Q", uri, 3, {}, true};
+  const platform::CupsQueue queue{"Q", uri, 3, {}, true, {}};
   const platform::PrinterRecord record = platform::present_cups_queue(queue);
   if (!record.printer_name) std::abort();
   const std::string name = *platform::utf16_to_utf8(*record.printer_name);

@@ -136,10 +136,14 @@ bool set_cups_user_options(const std::string& queue, const std::optional<CupsOpt
   return write_user_lpoptions(lines);
 }
 
-std::optional<CupsOptions> cups_server_defaults(const std::string& queue) {
-  DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr));
-  if (!dest) return std::nullopt;
-  const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+std::optional<CupsOptions> cups_server_defaults(const std::string& queue, const std::string& printer_uri) {
+  DestPtr dest;
+  const char* uri = printer_uri.empty() ? nullptr : printer_uri.c_str();
+  if (uri == nullptr) {
+    dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr));
+    if (!dest) return std::nullopt;
+    uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+  }
   if (uri == nullptr) return std::nullopt;
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);

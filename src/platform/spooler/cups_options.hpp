@@ -31,7 +31,8 @@ std::optional<CupsOptions> cups_user_options(const std::string& queue);
 bool set_cups_user_options(const std::string& queue, const std::optional<CupsOptions>& options);
 
 // The queue's server-side defaults, named like job options ("media", "sides", ...);
-// nullopt when the server does not answer for the queue.
-std::optional<CupsOptions> cups_server_defaults(const std::string& queue);
+// nullopt when the server does not answer for the queue. The queue's printer-uri-supported,
+// when known, spares the request that would look it up.
+std::optional<CupsOptions> cups_server_defaults(const std::string& queue, const std::string& printer_uri = {});
 
 }  // namespace minro::platform

@@ -105,27 +105,23 @@ std::vector<CupsPaper> papers_from_media(const std::vector<CupsMediaSize>& media
   return papers;
 }
 
-namespace {
-
-// What CUPS says about a queue's media, kept for a moment: one print job asks for it a
-// dozen times, and every fresh answer is a round trip to the server (cupsCopyDestInfo).
-struct MediaInfo {
-  std::mutex mutex;  // libcups fills caches inside the destination info as it is used
-  DestPtr dest;
-  DestInfoPtr info;
-  std::vector<CupsPaper> papers;
-  std::chrono::steady_clock::time_point fetched;
-};
-constexpr auto media_info_lifetime = std::chrono::seconds(2);
-
-std::shared_ptr<MediaInfo> fetch_media_info(const std::string& queue) {
-  auto fetched = std::make_shared<MediaInfo>();
-  fetched->dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr));
-  if (!fetched->dest) return nullptr;
-  fetched->info.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, fetched->dest.get()));
-  if (!fetched->info) return nullptr;
-  cups_dest_t* dest = fetched->dest.get();
-  cups_dinfo_t* info = fetched->info.get();
+std::shared_ptr<const CupsMedia> CupsMedia::fetch(const std::string& queue, const std::string& printer_uri) {
+  auto fetched = std::make_shared<CupsMedia>();
+  if (printer_uri.empty()) {
+    fetched->dest_.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr));
+  } else {
+    // What cupsCopyDestInfo reads of a destination: its name and the queue's address.
+    cups_dest_t* made = nullptr;
+    if (cupsAddDest(queue.c_str(), nullptr, 0, &made) == 1) {
+      fetched->dest_.reset(made);
+      made->num_options = cupsAddOption("printer-uri-supported", printer_uri.c_str(), 0, &made->options);
+    }
+  }
+  if (!fetched->dest_) return nullptr;
+  fetched->info_.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, fetched->dest_.get()));
+  if (!fetched->info_) return nullptr;
+  cups_dest_t* dest = fetched->dest_.get();
+  cups_dinfo_t* info = fetched->info_.get();
   const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
   std::vector<CupsMediaSize> media;
   for (int i = 0; i < count; ++i) {
@@ -134,53 +130,53 @@ std::shared_ptr<MediaInfo> fetch_media_info(const std::string& queue) {
       media.push_back({size.media, size.width, size.length});
     }
   }
-  fetched->papers = papers_from_media(media);
-  fetched->fetched = std::chrono::steady_clock::now();
+  fetched->papers_ = papers_from_media(media);
   return fetched;
 }
 
-std::shared_ptr<MediaInfo> media_info(const std::string& queue) {
-  static std::mutex mutex;
-  static auto* cache = new std::map<std::string, std::shared_ptr<MediaInfo>>;  // lives as long as the process
-  std::lock_guard lock(mutex);
-  auto& entry = (*cache)[queue];
-  if (!entry || std::chrono::steady_clock::now() - entry->fetched > media_info_lifetime) entry = fetch_media_info(queue);
-  return entry;
-}
-
-}  // namespace
-
-std::optional<std::vector<CupsPaper>> cups_papers(const std::string& queue) {
-  auto info = media_info(queue);
-  if (!info) return std::nullopt;
-  return info->papers;
-}
-
-std::optional<CupsPaper> cups_paper_for_media(const std::string& queue, const std::vector<CupsPaper>& papers,
-                                              std::string_view media) {
+std::optional<CupsPaper> CupsMedia::paper_for_media(std::string_view media) const {
   auto by_name = [&](std::string_view name) -> std::optional<CupsPaper> {
-    auto named = std::find_if(papers.begin(), papers.end(), [&](const CupsPaper& p) { return p.name == name; });
-    if (named == papers.end()) return std::nullopt;
+    auto named = std::find_if(papers_.begin(), papers_.end(), [&](const CupsPaper& p) { return p.name == name; });
+    if (named == papers_.end()) return std::nullopt;
     return *named;
   };
   if (auto named = by_name(media)) return named;
   // Another name for one of the queue's media: a PWG name the queue lists in another
   // variant, or a PPD or legacy name ("A4", "letter") that CUPS knows the size of.
-  auto info = media_info(queue);
-  if (!info) return std::nullopt;
-  std::lock_guard lock(info->mutex);
+  std::lock_guard lock(mutex_);
   const std::string name(media);
   cups_size_t size{};
-  bool found = cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, info->dest.get(), info->info.get(), name.c_str(),
+  bool found = cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), name.c_str(),
                                       CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
   if (!found) {
     pwg_media_t* known = pwgMediaForPPD(name.c_str());
     if (known == nullptr) known = pwgMediaForLegacy(name.c_str());
-    found = known != nullptr && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, info->dest.get(), info->info.get(),
-                                                       known->width, known->length, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
+    found = known != nullptr && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), known->width,
+                                                       known->length, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
   }
   if (!found) return std::nullopt;
   return by_name(size.media);
+}
+
+std::shared_ptr<const CupsMedia> recent_cups_media(const std::string& queue, const std::string& printer_uri) {
+  struct Recent {
+    std::shared_ptr<const CupsMedia> media;
+    std::chrono::steady_clock::time_point fetched;
+  };
+  constexpr auto lifetime = std::chrono::seconds(2);
+  static std::mutex mutex;
+  static auto* recent = new std::map<std::string, Recent>;  // lives as long as the process
+  std::lock_guard lock(mutex);
+  auto& entry = (*recent)[queue];
+  const auto now = std::chrono::steady_clock::now();
+  if (!entry.media || now - entry.fetched > lifetime) entry = {CupsMedia::fetch(queue, printer_uri), now};
+  return entry.media;
+}
+
+std::optional<std::vector<CupsPaper>> cups_papers(const std::string& queue) {
+  auto media = recent_cups_media(queue);
+  if (!media) return std::nullopt;
+  return media->papers();
 }
 
 std::optional<CupsPaper> cups_default_paper(const std::string& queue) {
@@ -191,9 +187,9 @@ std::optional<CupsPaper> cups_default_paper(const std::string& queue) {
     media = options ? find_cups_option(*options, "media") : nullptr;
   }
   if (media == nullptr) return std::nullopt;
-  auto papers = cups_papers(queue);
-  if (!papers) return std::nullopt;
-  return cups_paper_for_media(queue, *papers, *media);
+  auto known = recent_cups_media(queue);
+  if (!known) return std::nullopt;
+  return known->paper_for_media(*media);
 }
 
 }  // namespace minro::platform

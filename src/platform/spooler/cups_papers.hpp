@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/spooler/cups_ptr.hpp"
 
 namespace minro::platform {
 
@@ -37,16 +41,35 @@ struct CupsMediaSize {
 };
 std::vector<CupsPaper> papers_from_media(const std::vector<CupsMediaSize>& media);
 
+// What CUPS says about one queue's media, read with one request (cupsCopyDestInfo) and not
+// changed afterwards, so that everything asked of it agrees with one list.
+class CupsMedia {
+ public:
+  // nullptr when the queue is unknown or its media cannot be read. The queue's
+  // printer-uri-supported, when known, spares the request that would look it up.
+  static std::shared_ptr<const CupsMedia> fetch(const std::string& queue, const std::string& printer_uri = {});
+
+  const std::vector<CupsPaper>& papers() const { return papers_; }
+  // The paper that a media value (a media name, or any other name CUPS knows for a size
+  // such as a PPD's "A4") stands for on this queue.
+  std::optional<CupsPaper> paper_for_media(std::string_view media) const;
+
+ private:
+  mutable std::mutex mutex_;  // libcups fills caches inside the destination info as it is used
+  DestPtr dest_;
+  DestInfoPtr info_;
+  std::vector<CupsPaper> papers_;
+};
+
+// The queue's media as read a moment ago (the same answer for two seconds, so that the print
+// that follows a device-mode swap does not ask again), else read now; nullptr as fetch.
+std::shared_ptr<const CupsMedia> recent_cups_media(const std::string& queue, const std::string& printer_uri = {});
+
 // The queue's papers; none when the queue is unknown or its media cannot be read.
 std::optional<std::vector<CupsPaper>> cups_papers(const std::string& queue);
 
 // The media the user's jobs on `queue` get when they name none: the user's own "media"
 // option for it, else the queue's default; nullopt when neither is one of its papers.
 std::optional<CupsPaper> cups_default_paper(const std::string& queue);
-
-// The paper that a media value (a media name, or any other name CUPS knows for a size such
-// as a PPD's "A4") stands for on this queue.
-std::optional<CupsPaper> cups_paper_for_media(const std::string& queue, const std::vector<CupsPaper>& papers,
-                                              std::string_view media);
 
 }  // namespace minro::platform

@@ -16,6 +16,8 @@ struct CupsQueue {
   int state = 3;                     // printer-state: 3 idle, 4 processing, 5 stopped
   std::vector<std::string> reasons;  // printer-state-reasons
   bool accepting_jobs = true;        // printer-is-accepting-jobs
+  std::string printer_uri;           // printer-uri-supported (the first): where cupsd answers
+                                     //   about the queue; not part of its presentation
 };
 
 // The queue's name as the spooler presents it: "\\server\queue" for a queue whose device is

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* queue_attributes[] = {
     "printer-name", "printer-state", "printer-state-reasons", "printer-is-accepting-jobs", "device-uri",
+    "printer-uri-supported",
 };
 
 void take_attribute(ipp_attribute_t* attribute, CupsQueue& queue) {
@@ -24,6 +25,7 @@ void take_attribute(ipp_attribute_t* attribute, CupsQueue& queue) {
   };
   if (name == "printer-name") queue.name = text();
   else if (name == "device-uri") queue.device_uri = text();
+  else if (name == "printer-uri-supported") queue.printer_uri = text();
   else if (name == "printer-state") queue.state = ippGetInteger(attribute, 0);
   else if (name == "printer-is-accepting-jobs") queue.accepting_jobs = ippGetBoolean(attribute, 0) != 0;
   else if (name == "printer-state-reasons") {

@@ -55,6 +55,12 @@
 // member then) names nothing to probe: such a queue is "network", not probed, and is as
 // reachable as cups-browsed keeps it listed. Port names never carry a URI's user or password.
 //
+// How often cupsd is asked: the size call of a size-then-fill pair (EnumPrinters,
+// GetDefaultPrinter) asks, and the fill call the same thread makes right after it is
+// answered from that (size_then_fill.hpp); OpenPrinter lists the queues once and the open
+// printer then answers from its own snapshot of the queue (cups_queue_snapshot.hpp), so one
+// print job reads the queue's media and defaults once however often it asks.
+//
 // The device-mode calls (levels 8 and 9, SetPrinter, DocumentProperties, DeviceCapabilities)
 // are in cups_spooler_devmode.cpp.
 #pragma once
@@ -63,10 +69,15 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/log.hpp"
 #include "platform/spooler/cups_printer_mapping.hpp"
+#include "platform/spooler/cups_queue_snapshot.hpp"
+#include "platform/spooler/size_then_fill.hpp"
 #include "platform/spooler/spooler.hpp"
 
 namespace minro::platform {
@@ -84,22 +95,32 @@ class CupsSpooler final : public Spooler {
   std::int32_t document_properties(const PrinterHandle& printer, const char16_t* device_name, std::byte* out,
                                    const std::byte* in, std::uint32_t mode) override;
   std::int32_t device_capabilities(const char16_t* device, const char16_t* port, std::uint16_t capability,
-                                   std::byte* output, const std::byte* dev_mode) override;
+                                   std::byte* output, std::uint32_t output_entries,
+                                   const std::byte* dev_mode) override;
 
  protected:
   bool close_printer(std::uint64_t id) override;
 
  private:
-  // The CUPS queue behind an open handle; nullopt for a closed or unknown handle.
-  std::optional<std::string> queue_of(const PrinterHandle& printer);
+  struct OpenPrinter {
+    std::string presented_name;
+    std::shared_ptr<CupsQueueSnapshot> snapshot;
+  };
+  // The snapshot behind an open handle; nullptr for a closed or unknown handle.
+  std::shared_ptr<CupsQueueSnapshot> snapshot_of(const PrinterHandle& printer);
+  // The snapshot of the printer presented as `device`: the newest open handle's, else a new
+  // one; nullptr when there is no such queue.
+  std::shared_ptr<CupsQueueSnapshot> snapshot_for_device(const char16_t* device);
   // Levels 8 and 9 of get_printer (cups_spooler_devmode.cpp).
-  bool get_printer_devmode(const std::string& queue, std::uint32_t level, std::byte* buffer,
+  bool get_printer_devmode(CupsQueueSnapshot& queue, std::uint32_t level, std::byte* buffer,
                            std::uint32_t buffer_size, std::uint32_t& needed);
 
   std::mutex mutex_;
   std::uint64_t next_handle_ = 1;
-  std::map<std::uint64_t, std::string> open_;  // handle -> CUPS queue name
   log::RepeatedFailure listing_failure_;
+  std::map<std::uint64_t, OpenPrinter> open_;
+  SizeThenFill<std::vector<PrinterRecord>> listings_;
+  SizeThenFill<std::optional<std::u16string>> defaults_;
 };
 
 }  // namespace minro::platform

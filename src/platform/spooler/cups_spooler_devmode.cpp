@@ -16,30 +16,35 @@ namespace minro::platform {
 
 namespace {
 
+// The queue's papers as its snapshot read them, with the lookup of other media names.
 struct QueuePapers {
-  std::string queue;
-  std::vector<CupsPaper> papers;
+  std::shared_ptr<const CupsMedia> media;
+  const std::vector<CupsPaper>& papers() const {
+    static const std::vector<CupsPaper> none;
+    return media ? media->papers() : none;
+  }
   MediaPaperLookup lookup() const {
-    return [this](std::string_view media) { return cups_paper_for_media(queue, papers, media); };
+    return [media = media](std::string_view name) -> std::optional<CupsPaper> {
+      if (!media) return std::nullopt;
+      return media->paper_for_media(name);
+    };
   }
 };
 
-QueuePapers papers_of(const std::string& queue) {
-  return {queue, cups_papers(queue).value_or(std::vector<CupsPaper>{})};
-}
+QueuePapers papers_of(CupsQueueSnapshot& queue) { return {queue.media()}; }
 
 // What the driver works from: the user's own options, else the queue's defaults.
-CupsOptions current_options(const std::string& queue) {
-  if (auto own = cups_user_options(queue)) return *own;
-  return cups_server_defaults(queue).value_or(CupsOptions{});
+CupsOptions current_options(CupsQueueSnapshot& queue) {
+  if (auto own = cups_user_options(queue.queue().name)) return *own;
+  return queue.server_defaults().value_or(CupsOptions{});
 }
 
 }  // namespace
 
-bool CupsSpooler::get_printer_devmode(const std::string& queue, std::uint32_t level, std::byte* buffer,
+bool CupsSpooler::get_printer_devmode(CupsQueueSnapshot& queue, std::uint32_t level, std::byte* buffer,
                                       std::uint32_t buffer_size, std::uint32_t& needed) {
   needed = 0;
-  std::optional<CupsOptions> options = level == 9 ? cups_user_options(queue) : cups_server_defaults(queue);
+  std::optional<CupsOptions> options = level == 9 ? cups_user_options(queue.queue().name) : queue.server_defaults();
   if (!options && level == 8) return false;
   std::optional<std::vector<std::byte>> devmode;
   if (options) {
@@ -60,17 +65,18 @@ bool CupsSpooler::get_printer_devmode(const std::string& queue, std::uint32_t le
 
 bool CupsSpooler::set_printer(const PrinterHandle& printer, std::uint32_t level, const PrinterInfo9& info,
                               std::uint32_t command) {
-  std::optional<std::string> queue = queue_of(printer);
+  std::shared_ptr<CupsQueueSnapshot> queue = snapshot_of(printer);
   if (!queue || level != 9 || command != 0) return false;
-  if (info.dev_mode == nullptr) return set_cups_user_options(*queue, std::nullopt);
+  const std::string& name = queue->queue().name;
+  if (info.dev_mode == nullptr) return set_cups_user_options(name, std::nullopt);
   const QueuePapers papers = papers_of(*queue);
-  auto options = options_from_devmode(info.dev_mode, papers.papers, papers.lookup());
-  return options && set_cups_user_options(*queue, *options);
+  auto options = options_from_devmode(info.dev_mode, papers.papers(), papers.lookup());
+  return options && set_cups_user_options(name, *options);
 }
 
 std::int32_t CupsSpooler::document_properties(const PrinterHandle& printer, const char16_t*, std::byte* out,
                                               const std::byte* in, std::uint32_t mode) {
-  std::optional<std::string> queue = queue_of(printer);
+  std::shared_ptr<CupsQueueSnapshot> queue = snapshot_of(printer);
   if (!queue) return -1;
   if (mode == 0) return static_cast<std::int32_t>(cups_devmode_size);
   if (out == nullptr) return -1;
@@ -78,7 +84,7 @@ std::int32_t CupsSpooler::document_properties(const PrinterHandle& printer, cons
   std::optional<CupsOptions> options = current_options(*queue);
   if (mode == (dm_in_buffer | dm_out_buffer)) {
     if (in == nullptr) return -1;
-    options = options_from_devmode(in, papers.papers, papers.lookup(), std::move(*options));
+    options = options_from_devmode(in, papers.papers(), papers.lookup(), std::move(*options));
   } else if (mode != dm_out_buffer) {
     return -1;
   }
@@ -92,19 +98,19 @@ std::int32_t CupsSpooler::document_properties(const PrinterHandle& printer, cons
 }
 
 std::int32_t CupsSpooler::device_capabilities(const char16_t* device, const char16_t*, std::uint16_t capability,
-                                              std::byte* output, const std::byte*) {
-  std::optional<std::string> queue;
-  {
-    PrinterHandle printer = open_printer(device, PrinterDefaults{});
-    queue = queue_of(printer);
-  }
+                                              std::byte* output, std::uint32_t output_entries, const std::byte*) {
+  std::shared_ptr<CupsQueueSnapshot> queue = snapshot_for_device(device);
   if (!queue) return -1;
-  auto papers = cups_papers(*queue);
-  if (!papers) return -1;
-  const auto count = static_cast<std::int32_t>(papers->size());
-  if (output == nullptr) return count;
-  for (std::size_t i = 0; i < papers->size(); ++i) {
-    const CupsPaper& paper = (*papers)[i];
+  if (output != nullptr && capability != dc_papers && capability != dc_papersize && capability != dc_papernames) {
+    return -1;
+  }
+  std::shared_ptr<const CupsMedia> media = queue->media();
+  if (!media) return -1;
+  const std::vector<CupsPaper>& papers = media->papers();
+  if (output == nullptr) return static_cast<std::int32_t>(papers.size());
+  const std::size_t count = std::min<std::size_t>(papers.size(), output_entries);
+  for (std::size_t i = 0; i < count; ++i) {
+    const CupsPaper& paper = papers[i];
     switch (capability) {
       case dc_papers:
         std::memcpy(output + i * sizeof paper.id, &paper.id, sizeof paper.id);
@@ -122,11 +128,9 @@ std::int32_t CupsSpooler::device_capabilities(const char16_t* device, const char
         std::memcpy(output + i * sizeof slot, slot.data(), sizeof slot);
         break;
       }
-      default:
-        return -1;
     }
   }
-  return count;
+  return static_cast<std::int32_t>(count);
 }
 
 }  // namespace minro::platform

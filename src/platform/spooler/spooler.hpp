@@ -266,13 +266,16 @@ class Spooler {
 
   // DeviceCapabilities for `device` on `port` (both NUL-terminated; port may be empty), with
   // the driver's defaults (dev_mode null) or the given device mode. With `output` null: the
-  // number of entries. Otherwise writes that many entries (dc_papers: std::uint16_t ids;
-  // dc_papersize: PaperSizePoint; dc_papernames: paper_name_units UTF-16 units each, NUL-
-  // padded, not terminated when the name fills the slot) and returns their count. Failure is
-  // a negative value (0 means no entries).
+  // number of entries. Otherwise writes at most `output_entries` entries (dc_papers:
+  // std::uint16_t ids; dc_papersize: PaperSizePoint; dc_papernames: paper_name_units UTF-16
+  // units each, NUL-padded, not terminated when the name fills the slot) and returns how many
+  // it wrote: the first entries of the list when it has more than the caller counted. While
+  // the device is open (open_printer), every call answers from the one paper list read for
+  // that printer, so the entries of the three capabilities belong together. Failure is a
+  // negative value (0 means no entries).
   virtual std::int32_t device_capabilities(const char16_t* device, const char16_t* port,
                                            std::uint16_t capability, std::byte* output,
-                                           const std::byte* dev_mode) = 0;
+                                           std::uint32_t output_entries, const std::byte* dev_mode) = 0;
 
  protected:
   friend class PrinterHandle;

@@ -46,13 +46,17 @@ struct Paper16 {
 };
 
 std::vector<Paper16> driver_papers(Spooler& spooler, const char16_t* name) {
-  const std::int32_t n = spooler.device_capabilities(name, u"", dc_papers, nullptr, nullptr);
+  const std::int32_t n = spooler.device_capabilities(name, u"", dc_papers, nullptr, 0, nullptr);
   std::vector<std::uint16_t> ids(static_cast<std::size_t>(std::max(n, 0)));
   std::vector<PaperSizePoint> sizes(ids.size());
   std::vector<char16_t> names(ids.size() * paper_name_units);
-  EXPECT_EQ(spooler.device_capabilities(name, u"", dc_papers, reinterpret_cast<std::byte*>(ids.data()), nullptr), n);
-  EXPECT_EQ(spooler.device_capabilities(name, u"", dc_papersize, reinterpret_cast<std::byte*>(sizes.data()), nullptr), n);
-  EXPECT_EQ(spooler.device_capabilities(name, u"", dc_papernames, reinterpret_cast<std::byte*>(names.data()), nullptr), n);
+  const auto entries = static_cast<std::uint32_t>(ids.size());
+  auto fill = [&](std::uint16_t capability, auto& v) {
+    return spooler.device_capabilities(name, u"", capability, reinterpret_cast<std::byte*>(v.data()), entries, nullptr);
+  };
+  EXPECT_EQ(fill(dc_papers, ids), n);
+  EXPECT_EQ(fill(dc_papersize, sizes), n);
+  EXPECT_EQ(fill(dc_papernames, names), n);
   std::vector<Paper16> papers;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     std::u16string_view slot(names.data() + i * paper_name_units, paper_name_units);
@@ -116,9 +120,13 @@ TEST_F(CupsDevMode, ThePaperListIsTheQueuesMediaWithStableIds) {
   auto again = driver_papers(spooler, u"PDF");
   ASSERT_EQ(again.size(), papers.size());
   for (std::size_t i = 0; i < papers.size(); ++i) EXPECT_EQ(again[i].id, papers[i].id);
+  // A fill never writes more entries than the caller has room for.
+  std::vector<std::uint16_t> three(3);
+  EXPECT_EQ(spooler.device_capabilities(u"PDF", u"", dc_papers, reinterpret_cast<std::byte*>(three.data()), 3, nullptr), 3);
+  EXPECT_EQ(three[0], papers[0].id);
   // A queue without media has no papers; an unknown one fails.
-  EXPECT_EQ(spooler.device_capabilities(u"Raw", u"", dc_papers, nullptr, nullptr), 0);
-  EXPECT_LT(spooler.device_capabilities(u"Nope", u"", dc_papers, nullptr, nullptr), 0);
+  EXPECT_EQ(spooler.device_capabilities(u"Raw", u"", dc_papers, nullptr, 0, nullptr), 0);
+  EXPECT_LT(spooler.device_capabilities(u"Nope", u"", dc_papers, nullptr, 0, nullptr), 0);
 }
 
 TEST_F(CupsDevMode, SwapSetsTheUsersMediaForTheQueueAndRestoreRemovesItAgain) {

@@ -40,7 +40,7 @@ TEST(CupsPrinterMapping, NamesAndPortsFromTheDeviceUri) {
       {"", "", "Q"},
   };
   for (const auto& c : cases) {
-    CupsQueue queue{"Q", c.device_uri, 3, {}, true};
+    CupsQueue queue{"Q", c.device_uri, 3, {}, true, {}};
     EXPECT_EQ(presented_port_name(queue), c.port) << c.device_uri;
     EXPECT_EQ(presented_printer_name(queue), c.name) << c.device_uri;
   }
@@ -104,7 +104,7 @@ TEST(CupsPrinterMapping, EachKindOfQueueReachesThePageAndTheProbeAsItIs) {
       {"cups-pdf:/", "Q", PrinterConnection::virtual_port, {}},
   };
   for (const auto& c : cases) {
-    PrinterRecord record = present_cups_queue(CupsQueue{"Q", c.device_uri, 3, {}, true});
+    PrinterRecord record = present_cups_queue(CupsQueue{"Q", c.device_uri, 3, {}, true, {}});
     const std::string name = *utf16_to_utf8(*record.printer_name);
     EXPECT_EQ(name, c.name) << c.device_uri;
     auto kind = printing::classify_connection(name, *utf16_to_utf8(*record.port_name));
@@ -139,7 +139,7 @@ TEST(CupsPrinterMapping, StatusBitsFromStateReasonsAndAcceptingJobs) {
       {3, {"cups-missing-filter-warning", "connecting-to-device"}, true, 0, 0},
   };
   for (const auto& c : cases) {
-    CupsQueue queue{"Q", "", c.state, c.reasons, c.accepting};
+    CupsQueue queue{"Q", "", c.state, c.reasons, c.accepting, {}};
     EXPECT_EQ(presented_status(queue), c.status) << c.state << " " << (c.reasons.empty() ? "" : c.reasons[0]);
     EXPECT_EQ(presented_attributes(queue), c.attributes);
   }

@@ -185,6 +185,26 @@ TEST(SwapPrinterDevmode, FormNameOnlyBelowThirtyTwoUnitsAndEmptyWithoutNames) {
   EXPECT_EQ(view(installed).dm_paper_size(), a4);
 }
 
+TEST(SwapPrinterDevmode, APaperListThatGrowsBetweenCountAndFillIsReadAsCounted) {
+  // A queue's media list can grow while a job reads it (an administrator adds a size, a
+  // driverless printer reports a new tray). The arrays are sized by the count: the papers
+  // counted are matched, the later ones are not in this job's list.
+  for (auto [w, h, expected] : {std::tuple{210.0, 297.0, std::optional<std::uint16_t>{a4}},
+                                std::tuple{420.0, 594.0, std::optional<std::uint16_t>{}}}) {
+    SCOPED_TRACE(w);
+    Fixture f;
+    for (std::uint16_t i = 0; i < 40; ++i) {
+      f.side().papers_added_after_count.push_back({static_cast<std::uint16_t>(300 + i), {4200, 5940}, u"A2 tray"});
+    }
+    auto saved = swap_printer_devmode(f.spooler, "Laser", Paper{w, h, 5});
+    ASSERT_EQ(saved.has_value(), expected.has_value());
+    if (expected) {
+      EXPECT_EQ(view(*f.side().user_devmode).dm_paper_size(), *expected);
+    }
+    EXPECT_EQ(f.spooler.open_handles(), 0u);
+  }
+}
+
 TEST(SwapPrinterDevmode, EveryFailureLeavesThePrinterUntouchedAndClosed) {
   const std::vector<std::pair<std::string, std::function<void(Fixture&)>>> failures = {
       {"open", [](Fixture& f) { f.spooler.open_fails = true; }},
