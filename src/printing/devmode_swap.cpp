@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/log.hpp"
 #include "platform/text/utf16.hpp"
 #include "printing/paper_match.hpp"
 
@@ -128,11 +129,23 @@ std::optional<SavedPrinterDefaults> swap_printer_devmode(Spooler& spooler, std::
 
 void restore_printer_devmode(Spooler& spooler, SavedPrinterDefaults saved) {
   if (!leave_swap(std::move(saved.in_force))) return;
+  // The user would otherwise find the job's paper as their printer's default from now on.
+  auto not_restored = [&](std::string_view reason) {
+    platform::log::warning("The print options of printer \"{}\" were not put back after a print: {}",
+                           platform::utf16_to_utf8(saved.printer_name).value_or("?"), reason);
+  };
   auto printer = open_for_use(spooler, saved.printer_name);
-  if (!printer) return;
+  if (!printer) return not_restored("the printer could not be opened again");
   std::byte* per_user = saved.per_user ? saved.per_user->data() : nullptr;
-  if (!spooler.set_printer(printer, 9, platform::PrinterInfo9{per_user}, 0) && saved.global) {
-    (void)spooler.set_printer(printer, 9, platform::PrinterInfo9{saved.global->data()}, 0);
+  if (!spooler.set_printer(printer, 9, platform::PrinterInfo9{per_user}, 0)) {
+    if (!saved.global) {
+      not_restored("the spooler refused them");
+    } else if (!spooler.set_printer(printer, 9, platform::PrinterInfo9{saved.global->data()}, 0)) {
+      not_restored("the spooler refused them and the printer's own defaults");
+    } else {
+      platform::log::debug("The printer's own defaults stand in for the print options of printer \"{}\"",
+                           platform::utf16_to_utf8(saved.printer_name).value_or("?"));
+    }
   }
   (void)printer.close();
 }

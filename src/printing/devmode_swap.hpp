@@ -37,7 +37,7 @@ std::optional<SavedPrinterDefaults> swap_printer_devmode(platform::Spooler& spoo
 
 // Puts the user's device mode back (or removes it when there was none; when that fails and
 // the global one was saved, writes that instead), unless another job's swap on the printer
-// is still in force: the last one to finish restores. Failures are dropped.
+// is still in force: the last one to finish restores. A failure is logged, never answered.
 void restore_printer_devmode(platform::Spooler& spooler, SavedPrinterDefaults saved);
 
 // The saved defaults of one job, shared by the job and its completion; taken out at most

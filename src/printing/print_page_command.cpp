@@ -19,11 +19,8 @@ asio::awaitable<void> print_page(platform::Invocation invocation, PrintPageParts
   // Named before the co_await (the rule for tasks in docs/architecture.md).
   auto lookup = [&platform, printer = args->printer] { return find_printer_blocking(platform, printer); };
   auto found = co_await platform.runtime.spawn_blocking(std::move(lookup));
-  if (!found && found.error() == platform::JoinError::cancelled) {
-    // The lookup never ran (no thread for it): nothing is known about the printer.
-    responder.reject_text(print_failed_text);
-    co_return;
-  }
+  // A lookup that ended abnormally, or that the run time cancelled (no thread for it, the
+  // program shutting down), found no printer.
   if (!found || !*found || !**found) {
     responder.reject_text(printer_not_found_text);
     co_return;

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
+#include "platform/core/log.hpp"
 #include "platform/spooler/cups_ptr.hpp"
 
 namespace minro::platform {
@@ -75,7 +77,13 @@ bool write_user_lpoptions(const std::vector<LpoptionsLine>& lines) {
   // CUPS writes no file for no destinations: nothing left is no file.
   if (lines.empty()) {
     const std::string path = user_lpoptions_path();
-    return !path.empty() && (std::remove(path.c_str()) == 0 || errno == ENOENT);
+    if (path.empty()) {
+      log::warning("The user's CUPS options cannot be removed: the user has no home directory");
+      return false;
+    }
+    if (std::remove(path.c_str()) == 0 || errno == ENOENT) return true;
+    log::warning("The user's CUPS options file {} cannot be removed: {}", path, std::strerror(errno));
+    return false;
   }
   CupsDestList list;
   for (const auto& line : lines) list.count = cupsAddDest(line.name.c_str(), or_null(line.instance), list.count, &list.dests);
@@ -91,7 +99,9 @@ bool write_user_lpoptions(const std::vector<LpoptionsLine>& lines) {
     }
     dest->is_default = line.is_default ? 1 : 0;
   }
-  return cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0;
+  if (cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0) return true;
+  log::warning("The user's CUPS options cannot be written: {}", cupsLastErrorString());
+  return false;
 }
 
 }  // namespace

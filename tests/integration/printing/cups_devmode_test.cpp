@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "fakes/log_capture.hpp"
 #include "fakes/private_cupsd.hpp"
 #include "platform/spooler/cups_options.hpp"
 #include "platform/spooler/cups_spooler.hpp"
@@ -171,6 +172,25 @@ TEST_F(CupsDevMode, RestorePutsTheUsersOwnOptionsBackExactly) {
   EXPECT_EQ(own(), own_before);
   EXPECT_EQ(lpoptions(), file_before);
   EXPECT_EQ(private_cupsd()->run({"lpstat", "-d"}).value_or(""), "system default destination: Other\n");
+}
+
+TEST_F(CupsDevMode, ARestoreThatCannotWriteTheUsersOptionsIsLoggedWithThePrinterAndWhy) {
+  minro::testing::LogCapture log;
+  ASSERT_TRUE(private_cupsd()->run({"lpoptions", "-p", queue, "-o", "sides=two-sided-long-edge"}));
+  auto saved = swap_printer_devmode(spooler, queue, Paper{148, 210, 5});
+  ASSERT_TRUE(saved.has_value());
+  ASSERT_TRUE(saved->per_user.has_value());
+  // The user's CUPS directory is no directory any more (a full disk or a broken home look
+  // the same to the program): the options cannot be written back.
+  const std::string dot_cups = private_cupsd()->home() + "/.cups";
+  ASSERT_EQ(std::rename(dot_cups.c_str(), (dot_cups + ".away").c_str()), 0);
+  std::ofstream(dot_cups) << "not a directory";
+  restore_printer_devmode(spooler, std::move(*saved));
+  EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {"\"PDF\"", "not put back", "refused"}));
+  EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {"CUPS options", "cannot be written"}));
+  ASSERT_EQ(std::remove(dot_cups.c_str()), 0);
+  ASSERT_EQ(std::rename((dot_cups + ".away").c_str(), dot_cups.c_str()), 0);
+  (void)std::remove(lpoptions_path().c_str());
 }
 
 TEST_F(CupsDevMode, NoMatchingPaperLeavesEverythingAsItWas) {

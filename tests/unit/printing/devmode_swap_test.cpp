@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fakes/fake_spooler.hpp"
+#include "fakes/log_capture.hpp"
 #include "printing/paper_match.hpp"
 
 namespace minro::printing {
@@ -264,7 +265,11 @@ TEST(RestorePrinterDevmode, PutsBackTheUsersCopyOrRemovesTheSwappedOne) {
   EXPECT_EQ(g.side().global_devmode, driver_default());
 }
 
-TEST(RestorePrinterDevmode, FallsBackToTheGlobalCopyAndDropsFailures) {
+TEST(RestorePrinterDevmode, FallsBackToTheGlobalCopyAndLogsWhatItCouldNotPutBack) {
+  testing::LogCapture log;
+  auto warned = [&log](std::string_view reason) {
+    return log.has(G_LOG_LEVEL_WARNING, {"print options", "\"Laser\"", reason});
+  };
   Fixture f;
   auto saved = swap_printer_devmode(f.spooler, "Laser", Paper{210, 297, 5});
   ASSERT_TRUE(saved.has_value());
@@ -272,6 +277,7 @@ TEST(RestorePrinterDevmode, FallsBackToTheGlobalCopyAndDropsFailures) {
   restore_printer_devmode(f.spooler, std::move(*saved));
   EXPECT_EQ(f.side().user_devmode, driver_default());
   EXPECT_EQ(f.spooler.open_handles(), 0u);
+  EXPECT_FALSE(log.has(G_LOG_LEVEL_WARNING, {"Laser"}));  // the defaults stand in: nothing lost
 
   Fixture neither;  // removal fails and there is no global copy: the swapped one stays
   neither.side().global_devmode.reset();
@@ -280,6 +286,16 @@ TEST(RestorePrinterDevmode, FallsBackToTheGlobalCopyAndDropsFailures) {
   neither.side().removal_fails = true;
   restore_printer_devmode(neither.spooler, std::move(*saved_n));
   EXPECT_EQ(neither.side().level9_writes.size(), 1u);
+  EXPECT_TRUE(warned("the spooler refused them"));
+
+  Fixture both;  // the user's copy and the global one are both refused
+  both.side().user_devmode = testing::make_fake_devmode(a5);
+  auto saved_b = swap_printer_devmode(both.spooler, "Laser", Paper{210, 297, 5});
+  ASSERT_TRUE(saved_b.has_value());
+  saved_b->global = copy_devmode(*saved_b->per_user);
+  both.side().set_fails = true;
+  restore_printer_devmode(both.spooler, std::move(*saved_b));
+  EXPECT_TRUE(warned("the spooler refused them and the printer's own defaults"));
 
   Fixture closed;  // the printer cannot be opened again: nothing happens
   auto saved_c = swap_printer_devmode(closed.spooler, "Laser", Paper{210, 297, 5});
@@ -288,6 +304,7 @@ TEST(RestorePrinterDevmode, FallsBackToTheGlobalCopyAndDropsFailures) {
   restore_printer_devmode(closed.spooler, std::move(*saved_c));
   EXPECT_EQ(closed.side().level9_writes.size(), 1u);
   EXPECT_EQ(closed.spooler.open_handles(), 0u);
+  EXPECT_TRUE(warned("the printer could not be opened again"));
 }
 
 TEST(RestorePrinterDevmode, OverlappingSwapsOnOnePrinterPutBackTheUsersOwnWhicheverEndsLast) {

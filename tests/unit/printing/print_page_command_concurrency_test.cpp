@@ -171,9 +171,9 @@ TEST_F(PrintPageCommand, ALookupThatEndsAbnormallyOrCannotRun) {
   };
   EXPECT_EQ(make_call(no_threads), error("printer-not-found"));
 
-  // A blocking pool that cannot start a thread for the lookup.
+  // A blocking pool that cannot start a thread for the lookup: the run time cancels it.
   platform::Runtime starved(1, std::make_unique<platform::BlockingPool>(4, std::chrono::seconds(1), [](auto) { return false; }));
-  EXPECT_EQ(make_call(parts(&starved)), error("print-failed"));
+  EXPECT_EQ(make_call(parts(&starved)), error("printer-not-found"));
   EXPECT_EQ(prints(), 0u);
 }
 
