@@ -10,9 +10,12 @@
 #   harness_screenshot FILE   a PNG of the whole screen
 #
 # Inside the namespace only `lo` exists: the host names of the web application, a
-# subdomain of it and the maker's site resolve to 127.0.0.1 through a bind-mounted
-# /etc/hosts, and a bind-mounted CA bundle makes the program trust the test CA. Nothing
-# else on the machine changes; every mount and process ends with the namespace.
+# subdomain of it, the maker's site and an outside site resolve to 127.0.0.1 through a
+# bind-mounted /etc/hosts, and a bind-mounted CA bundle makes the program trust the test
+# CA. Nothing else on the machine changes; every mount and process ends with the namespace.
+#
+# The desktop's default handler for every scheme the program hands out (browser, mail,
+# telephony) is a recorder: `harness_opened` prints what the program handed to it.
 #
 # Environment it reads: HARNESS_DISPLAY=user to use $DISPLAY instead of a private Xvfb;
 # HARNESS_KEEP=1 to keep $HARNESS_DIR; HARNESS_PDF_DIR for the PDF printer's output;
@@ -20,7 +23,7 @@
 # to serve another page of tests/e2e/webapp as the program's start page; HARNESS_DOWNLOADS=DIR
 # to serve DIR as https://APP_HOST/downloads/.
 # Set for the test: MINRO_BIN, BUILD_DIR, HARNESS_DIR, APP_HOST, APP_DOMAIN, SITE_DOMAIN,
-# SUB_HOST, PRINTER_NAME, PDF_DIR, DISPLAY, CUPS_SERVER, PROGRAM_PID, HARNESS_SERVER_PID
+# SUB_HOST, OUTSIDE_HOST, PRINTER_NAME, PDF_DIR, DISPLAY, CUPS_SERVER, PROGRAM_PID, HARNESS_SERVER_PID
 # (the web server: a test may stop it and start it again with harness_server).
 
 HARNESS_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -79,9 +82,10 @@ harness_hosts() {
   APP_DOMAIN=$(harness_build_setting app_domain)
   SITE_DOMAIN=$(harness_build_setting site_domain)
   SUB_HOST="staging.$APP_DOMAIN"
+  OUTSIDE_HOST=media.example.net
   [ -n "$APP_HOST" ] && [ -n "$SITE_DOMAIN" ] || harness_fail "no host names in the build settings"
-  printf '127.0.0.1 localhost %s %s %s www.%s\n::1 localhost\n' \
-    "$APP_HOST" "$SUB_HOST" "$SITE_DOMAIN" "$SITE_DOMAIN" > "$HARNESS_DIR/hosts"
+  printf '127.0.0.1 localhost %s %s %s www.%s %s\n::1 localhost\n' \
+    "$APP_HOST" "$SUB_HOST" "$SITE_DOMAIN" "$SITE_DOMAIN" "$OUTSIDE_HOST" > "$HARNESS_DIR/hosts"
   mount --bind "$HARNESS_DIR/hosts" /etc/hosts
 }
 
@@ -93,8 +97,8 @@ harness_tls() {
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
   openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$APP_HOST" \
     -keyout "$d/server.key" -out "$d/server.csr" 2>/dev/null
-  printf 'subjectAltName=DNS:%s,DNS:%s,DNS:%s,DNS:www.%s\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n' \
-    "$APP_HOST" "$SUB_HOST" "$SITE_DOMAIN" "$SITE_DOMAIN" > "$d/server.ext"
+  printf 'subjectAltName=DNS:%s,DNS:%s,DNS:%s,DNS:www.%s,DNS:%s\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n' \
+    "$APP_HOST" "$SUB_HOST" "$SITE_DOMAIN" "$SITE_DOMAIN" "$OUTSIDE_HOST" > "$d/server.ext"
   openssl x509 -req -in "$d/server.csr" -CA "$d/ca.pem" -CAkey "$d/ca.key" -CAcreateserial -days 2 \
     -extfile "$d/server.ext" -out "$d/server.pem" 2>/dev/null
   cat /etc/ssl/certs/ca-certificates.crt "$d/ca.pem" > "$d/bundle.crt"
@@ -153,7 +157,7 @@ harness_server() {
   python3 "$HARNESS_SOURCE_DIR/webapp_server.py" --root "$HARNESS_SOURCE_DIR/webapp" \
     --cert "$HARNESS_DIR/tls/server.pem" --key "$HARNESS_DIR/tls/server.key" \
     --requests "$HARNESS_REQUESTS" --reports "$HARNESS_REPORTS" --ready "$HARNESS_DIR/server.ready" \
-    --index "${HARNESS_INDEX:-index.html}" --hosts "{\"app\": \"$APP_HOST\", \"sub\": \"$SUB_HOST\", \"site\": \"$SITE_DOMAIN\", \"printer\": \"$PRINTER_NAME\", \"stay\": $stay}" \
+    --index "${HARNESS_INDEX:-index.html}" --hosts "{\"app\": \"$APP_HOST\", \"sub\": \"$SUB_HOST\", \"site\": \"$SITE_DOMAIN\", \"outside\": \"$OUTSIDE_HOST\", \"printer\": \"$PRINTER_NAME\", \"stay\": $stay}" \
     --downloads "${HARNESS_DOWNLOADS:-}" >"$HARNESS_DIR/server.log" 2>&1 </dev/null &
   HARNESS_SERVER_PID=$!
   HARNESS_PIDS+=($HARNESS_SERVER_PID)
@@ -176,10 +180,31 @@ harness_start() {  # [minro-binary build-dir]
   harness_server
 }
 
+# A desktop entry that records its argument, as the default application for the schemes the
+# program hands to the desktop, in the program's own XDG directories.
+harness_url_recorder() {
+  local data=$HARNESS_DIR/home/.local/share config=$HARNESS_DIR/home/.config type
+  local types="x-scheme-handler/https x-scheme-handler/http x-scheme-handler/mailto x-scheme-handler/tel"
+  HARNESS_OPENED=$HARNESS_DIR/opened.log
+  : > "$HARNESS_OPENED"
+  mkdir -p "$data/applications" "$config"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' "$HARNESS_OPENED" > "$HARNESS_DIR/record-opened"
+  chmod 755 "$HARNESS_DIR/record-opened"
+  printf '[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\nExec=%s %%u\nMimeType=%s;\n' \
+    "$HARNESS_DIR/record-opened" "${types// /;}" > "$data/applications/minro-e2e-recorder.desktop"
+  { echo "[Default Applications]"; for type in $types; do echo "$type=minro-e2e-recorder.desktop"; done; } \
+    > "$config/mimeapps.list"
+}
+
+# What the program handed to the desktop's default handlers so far, one address a line.
+harness_opened() { cat "$HARNESS_OPENED"; }
+
 harness_start_program() {  # extra arguments
   mkdir -p "$HARNESS_DIR/home"
+  harness_url_recorder
   # The tag in its environment finds the program again once it has restarted itself.
-  HOME=$HARNESS_DIR/home MINRO_E2E_RUN=$HARNESS_DIR "$MINRO_BIN" "$@" >"$HARNESS_DIR/minro.log" 2>&1 </dev/null &
+  HOME=$HARNESS_DIR/home XDG_DATA_HOME=$HARNESS_DIR/home/.local/share XDG_CONFIG_HOME=$HARNESS_DIR/home/.config \
+    MINRO_E2E_RUN=$HARNESS_DIR "$MINRO_BIN" "$@" >"$HARNESS_DIR/minro.log" 2>&1 </dev/null &
   PROGRAM_PID=$!
   HARNESS_PIDS+=($PROGRAM_PID)
 }

@@ -3,7 +3,8 @@
 records every request (host, path, user agent) and every report the pages POST to /report,
 one JSON object a line, for the test to read. /hosts.json also says how often each step
 has been reported so far ("reported"), so that a page loaded again knows what went before.
-With --downloads, /downloads/NAME is the file NAME of that directory (an update feed)."""
+With --downloads, /downloads/NAME is the file NAME of that directory (an update feed).
+/redirect?to=URL answers a redirect to URL, as sign-in and link-tracking services do."""
 import argparse
 import http.server
 import json
@@ -11,6 +12,7 @@ import os
 import ssl
 import sys
 import threading
+import urllib.parse
 
 lock = threading.Lock()
 reported = {}
@@ -43,7 +45,14 @@ def make_handler(root, requests_log, reports_log, hosts, index, downloads):
 
         def do_GET(self):
             self.record()
-            self.path = self.path.split("?", 1)[0]
+            path, _, query = self.path.partition("?")
+            if path == "/redirect":
+                self.send_response(302)
+                self.send_header("Location", urllib.parse.parse_qs(query).get("to", ["/"])[0])
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            self.path = path
             if self.path == "/index.html":
                 self.path = "/" + index
             if self.path == "/hosts.json":

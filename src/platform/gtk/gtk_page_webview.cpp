@@ -40,11 +40,6 @@ class BridgeReply {
   GObjectPtr<JSCContext> context_;
 };
 
-const char* request_uri(WebKitNavigationAction* action) {
-  WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
-  return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-}
-
 }  // namespace
 
 GtkPageWebview::GtkPageWebview(std::string label, std::string window_label, WebKitWebView* view,
@@ -55,10 +50,9 @@ GtkPageWebview::GtkPageWebview(std::string label, std::string window_label, WebK
       view_(retain(view)),
       content_manager_(retain(webkit_web_view_get_user_content_manager(view))),
       window_(std::move(window)),
-      handlers_(std::move(handlers)),
+      on_invoke_(std::move(handlers.on_invoke)),
+      gate_(view, NavigationHandlers{std::move(handlers.on_navigation), std::move(handlers.on_new_window)}),
       app_address_(std::move(app_address)) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
@@ -75,47 +69,6 @@ GtkPageWebview::~GtkPageWebview() {
   g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
 }
 
-bool GtkPageWebview::allow_navigation(const char* uri) const {
-  // An address we cannot read is never followed.
-  auto url = uri != nullptr ? Url::parse(uri) : std::nullopt;
-  if (!url) return false;
-  return !handlers_.on_navigation || handlers_.on_navigation(*url);
-}
-
-void GtkPageWebview::request_new_window(const char* uri) {
-  auto url = uri != nullptr ? Url::parse(uri) : std::nullopt;
-  if (!url || !handlers_.on_new_window) return;
-  if (handlers_.on_new_window(*url, NewWindowFeatures{}) != NewWindowResponse::allow) return;
-  // The program has one window: an allowed new window opens in it, and the navigation
-  // handler is asked about that load like about any other.
-  webkit_web_view_load_uri(view_.get(), url->str().c_str());
-}
-
-gboolean GtkPageWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                          WebKitPolicyDecisionType type, gpointer data) {
-  auto* self = static_cast<GtkPageWebview*>(data);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;
-  }
-  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  const char* uri = request_uri(webkit_navigation_policy_decision_get_navigation_action(navigation));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
-    self->request_new_window(uri);
-    return TRUE;
-  }
-  // WebKitGTK does not tell which frame a navigation is for, so the handler decides for
-  // the main frame and for frames alike: a frame only shows an address the window may show.
-  if (self->allow_navigation(uri)) webkit_policy_decision_use(decision);
-  else webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-GtkWidget* GtkPageWebview::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  static_cast<GtkPageWebview*>(data)->request_new_window(request_uri(action));
-  return nullptr;
-}
-
 void GtkPageWebview::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkPageWebview*>(data);
   if (event == WEBKIT_LOAD_STARTED) self->tls_errors_.reset();
@@ -124,6 +77,7 @@ void GtkPageWebview::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
   self->committed_uri_ = uri != nullptr ? uri : "";
   // Only the program loads this address: the navigation policy refuses it to any page.
   self->offline_page_shown_ = self->committed_uri_ == offline_page_address;
+  self->run_in_bridge(bridge_arm_script);
 }
 
 gboolean GtkPageWebview::on_tls_errors(WebKitWebView*, const char*, GTlsCertificate*, GTlsCertificateFlags errors,
@@ -182,7 +136,7 @@ gboolean GtkPageWebview::on_message(WebKitUserContentManager*, JSCValue* value, 
                                     gpointer data) {
   auto* self = static_cast<GtkPageWebview*>(data);
   auto answer = std::make_unique<BridgeReply>(reply, jsc_value_get_context(value));
-  if (self->destroyed_ || !self->handlers_.on_invoke || !jsc_value_is_string(value)) {
+  if (self->destroyed_ || !self->on_invoke_ || !jsc_value_is_string(value)) {
     answer->fail("invalid bridge message");
     return TRUE;
   }
@@ -196,7 +150,7 @@ gboolean GtkPageWebview::on_message(WebKitUserContentManager*, JSCValue* value, 
     answer->fail(call.error().message);
     return TRUE;
   }
-  self->handlers_.on_invoke(std::move(call->request), std::move(call->origin),
+  self->on_invoke_(std::move(call->request), std::move(call->origin),
                             [answer = std::move(answer)](InvokeResponse response) {
                               answer->send(encode_answer(response));
                             });

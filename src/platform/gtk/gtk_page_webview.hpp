@@ -1,6 +1,6 @@
-// The program's web view on WebKitGTK: loads the page, asks the navigation and new-window
-// handlers, carries the page's calls over the bridge, and delivers events and channel
-// messages into the page. When the page cannot be loaded, or its web process ends twice in
+// The program's web view on WebKitGTK: loads the page, lets its navigation gate ask the
+// navigation and new-window handlers, carries the page's calls over the bridge, and delivers
+// events and channel messages into the page. When the page cannot be loaded, or its web process ends twice in
 // a short time, it shows the offline page (offline_page.hpp) instead of WebKit's raw error.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "platform/core/window_backend.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/load_failure.hpp"
+#include "platform/gtk/navigation_gate.hpp"
 #include "platform/gtk/page_recovery.hpp"
 
 namespace minro::platform::gtk {
@@ -50,8 +51,6 @@ class GtkPageWebview final : public Webview {
   const std::string& committed_uri() const { return committed_uri_; }
 
  private:
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer);
   static gboolean on_tls_errors(WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer);
@@ -61,9 +60,6 @@ class GtkPageWebview final : public Webview {
   static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
 
-  bool allow_navigation(const char* uri) const;
-  // A new window the page asked for: opened in this same web view when the handler allows it.
-  void request_new_window(const char* uri);
   void run_in_bridge(const std::string& script);
   void show_offline_page(LoadFailure failure);
 
@@ -72,7 +68,8 @@ class GtkPageWebview final : public Webview {
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::weak_ptr<GtkNativeWindow> window_;
-  WebviewHandlers handlers_;
+  InvokeSinkFn on_invoke_;
+  NavigationGate gate_;
   std::string committed_uri_;
   std::string app_address_;
   bool offline_page_shown_ = false;

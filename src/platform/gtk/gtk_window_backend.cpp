@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <cmath>
+
+#include <fmt/format.h>
 #include <span>
 
 #include "platform/gtk/gobject_ptr.hpp"
@@ -51,7 +53,9 @@ GObjectPtr<WebKitWebContext> make_web_context(const GtkBackendOptions& options, 
 }
 
 // The bridge in its own world, then the page's script interface in the page's world: both
-// at document start, in the top frame only (frames get neither).
+// at document start, in the top frame only (frames get neither). WebKitGTK also runs them in
+// a page that a window.open of ours opened (whatever that view's own content manager), which
+// is not the program's window: there they do nothing, as the page has an opener.
 GObjectPtr<WebKitUserContentManager> make_content_manager(const std::vector<std::string_view>& init_scripts,
                                                           Result<>& status) {
   auto manager = adopt(webkit_user_content_manager_new());
@@ -65,7 +69,8 @@ GObjectPtr<WebKitUserContentManager> make_content_manager(const std::vector<std:
                                                         bridge_world_name, nullptr, nullptr));
   webkit_user_content_manager_add_script(manager.get(), bridge.get());
   for (std::string_view source : init_scripts) {
-    UserScriptPtr script(webkit_user_script_new(std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    const std::string guarded = fmt::format("if (!window.opener) {{\n{}\n}}", source);
+    UserScriptPtr script(webkit_user_script_new(guarded.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager.get(), script.get());
   }
@@ -77,6 +82,9 @@ GObjectPtr<WebKitSettings> make_webkit_settings(const WindowSettings& s) {
   if (s.user_agent) webkit_settings_set_user_agent(settings.get(), s.user_agent->c_str());
   webkit_settings_set_enable_javascript(settings.get(), s.javascript_disabled ? FALSE : TRUE);
   webkit_settings_set_enable_developer_extras(settings.get(), s.devtools.value_or(false) ? TRUE : FALSE);
+  // WebKit's popup blocking would swallow a window.open without a click (after an await,
+  // from a timer) before any handler sees it; the new-window handler decides them all.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
   return settings;
 }
 

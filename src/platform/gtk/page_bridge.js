@@ -4,9 +4,19 @@
 (() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.minro;
-  if (!handler) return;
+  // WebKitGTK runs this script in the windows the page opens too; they are not the program's.
+  if (!handler || window.opener) return;
   const doc = document;
   const dispatch = (type, detail) => doc.dispatchEvent(new CustomEvent(type, { detail }));
+
+  // Calls wait until the program arms this document, which it does for each document its own
+  // window commits: a page opened without an opener runs this script as well, and never is.
+  let armed = globalThis.__minroArmed === true;
+  const waiting = [];
+  const send = (message, answer) =>
+    handler.postMessage(message).then(
+      (text) => answer(typeof text === 'string' ? text : '0"invalid answer"'),
+      (error) => answer('0' + JSON.stringify(String((error && error.message) || error))));
 
   // A call is "ID CALL-JSON"; its answer goes back as "ID " + the native answer.
   doc.addEventListener('minro:invoke', (event) => {
@@ -18,12 +28,17 @@
     const answer = (text) => dispatch('minro:answer', id + ' ' + text);
     // The location is read here, in this world, at the moment of the call; a URL never
     // holds a line break, so the native side finds where the page's text begins.
-    handler.postMessage(location.href + '\n' + call.slice(space + 1)).then(
-      (text) => answer(typeof text === 'string' ? text : '0"invalid answer"'),
-      (error) => answer('0' + JSON.stringify(String((error && error.message) || error))));
+    const message = location.href + '\n' + call.slice(space + 1);
+    if (armed) send(message, answer);
+    else waiting.push(() => send(message, answer));
   });
 
   globalThis.__minroBridge = Object.freeze({
+    arm() {
+      if (armed) return;
+      armed = true;
+      waiting.splice(0).forEach((go) => go());
+    },
     event(name, payload, handlers) {
       dispatch('minro:event', JSON.stringify({ event: name, payload, handlers }));
     },
