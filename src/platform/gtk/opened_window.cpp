@@ -16,8 +16,10 @@ class OpenedWindow {
   OpenedWindow(WebKitWebView* opener, WebKitWebView* view, NavigationHandlers handlers)
       : view_(view), window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), gate_(view, std::move(handlers)) {
     gtk_window_set_default_size(window_, default_width, default_height);
+    // The opener's icon: the theme's by name, or the embedded picture.
     if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(opener)); GTK_IS_WINDOW(top)) {
-      if (GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(top))) gtk_window_set_icon(window_, icon);
+      if (const char* name = gtk_window_get_icon_name(GTK_WINDOW(top))) gtk_window_set_icon_name(window_, name);
+      else if (GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(top))) gtk_window_set_icon(window_, icon);
     }
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
