@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # print_page from the page to a printed PDF: the program as shipped prints its page on the
-# PDF writer's queue with no paper, with [148, 210, 5] and with a landscape
-# {widthMm: 297, heightMm: 210, marginMm: 20}; the PDFs have the requested page size,
-# orientation and margin (measured where the page's full-bleed background starts, which
+# PDF writer's queue with no paper, with [148, 210, 5], with a landscape
+# {widthMm: 297, heightMm: 210, marginMm: 20} and with [120, 250, 5], a size only its
+# custom-size range has; the PDFs have the requested page size, layout and margin (measured where the page's full-bleed background starts, which
 # also shows that backgrounds are printed); unknown and unreachable printers are refused;
 # the user's default media for the queue is the same after each job as before it.
 #   bash print_page.test.sh MINRO_BINARY BUILD_DIR
@@ -22,7 +22,7 @@ user_options() { grep -s "^Dest $PRINTER_NAME\b\|^Default $PRINTER_NAME\b" "$HAR
 before=$(user_options)
 
 harness_wait_report loaded 60 >/dev/null || harness_fail "the page did not load"
-for step in print_plain print_a5 print_landscape; do
+for step in print_plain print_a5 print_landscape print_custom; do
   answer=$(harness_wait_report "$step" 90) || harness_fail "no answer to $step"
   harness_check "$step answers null" null "$(field "$answer" '.value')"
   harness_check "$step: the user's options for the queue are as before" "$before" "$(user_options)"
@@ -30,11 +30,11 @@ done
 harness_check "unknown printer" printer-not-found "$(field "$(harness_wait_report print_missing 60)" '.value')"
 harness_check "unreachable printer" printer-offline "$(field "$(harness_wait_report print_offline 60)" '.value')"
 
-# The three jobs complete, each into a PDF named after its job id.
-harness_wait_for 60 sh -c "[ \$(lpstat -W completed -o $PRINTER_NAME | wc -l) -ge 3 ]" ||
+# The four jobs complete, each into a PDF named after its job id.
+harness_wait_for 60 sh -c "[ \$(lpstat -W completed -o $PRINTER_NAME | wc -l) -ge 4 ]" ||
   harness_fail "the jobs did not complete: $(lpstat -W all -o)"
 mapfile -t pdfs < <(ls "$PDF_DIR"/*.pdf 2>/dev/null | sed -E 's/.*job_([0-9]+)\.pdf$/\1 &/' | sort -n | cut -d' ' -f2-)
-harness_check "three PDFs" 3 "${#pdfs[@]}"
+harness_check "four PDFs" 4 "${#pdfs[@]}"
 
 # Page size (points), and where the background starts on each side (millimetres).
 measure() {  # pdf
@@ -58,12 +58,23 @@ top = next(y for y in range(ph) if red(pw * 3 // 4, y))  # right of the page's l
 bottom = next(y for y in range(ph) if red(mid_x, ph - 1 - y))
 mm = lambda px: round(px * 25.4 / dpi)
 orientation = "landscape" if w > h else "portrait"
-print(f"{w:.0f}x{h:.0f} {orientation} pages={pages} margins {mm(top)} {mm(right)} {mm(bottom)} {mm(left)}")
+# The page's line of text runs along the layout's width: across a sheet laid out the way the
+# sheet stands, down it when the page was turned onto the sheet.
+words = re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">',
+                   subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-bbox", sys.argv[1], "-"],
+                                  capture_output=True, text=True).stdout)
+x0 = min(float(w[0]) for w in words); y0 = min(float(w[1]) for w in words)
+x1 = max(float(w[2]) for w in words); y1 = max(float(w[3]) for w in words)
+turned = (y1 - y0) > (x1 - x0)
+layout = ("portrait" if orientation == "landscape" else "landscape") if turned else orientation
+print(f"{w:.0f}x{h:.0f} {orientation} sheet, {layout} layout, pages={pages} margins {mm(top)} {mm(right)} {mm(bottom)} {mm(left)}")
 PY
 }
 # Sheets are the queue's own media where it has them (its A4 and A5 are whole points).
-harness_check "no paper: A4 portrait, 10 mm margins" "595x842 portrait pages=1 margins 10 10 10 10" "$(measure "${pdfs[0]}")"
-harness_check "[148, 210, 5]: A5 portrait, 5 mm margins" "421x595 portrait pages=1 margins 5 5 5 5" "$(measure "${pdfs[1]}")"
-harness_check "{297, 210, 20}: A4 landscape, 20 mm margins" "842x595 landscape pages=1 margins 20 20 20 20" "$(measure "${pdfs[2]}")"
+harness_check "no paper: A4 portrait, 10 mm margins" "595x842 portrait sheet, portrait layout, pages=1 margins 10 10 10 10" "$(measure "${pdfs[0]}")"
+harness_check "[148, 210, 5]: A5 portrait, 5 mm margins" "421x595 portrait sheet, portrait layout, pages=1 margins 5 5 5 5" "$(measure "${pdfs[1]}")"
+# Landscape is the queue's A4 with the page turned onto it, as a printer receives it.
+harness_check "{297, 210, 20}: A4 landscape, 20 mm margins" "595x842 portrait sheet, landscape layout, pages=1 margins 20 20 20 20" "$(measure "${pdfs[2]}")"
+harness_check "[120, 250, 5]: a custom 120 x 250 mm sheet, 5 mm margins" "340x708 portrait sheet, portrait layout, pages=1 margins 5 5 5 5" "$(measure "${pdfs[3]}")"
 harness_check "the user's options for the queue at the end" "$before" "$(user_options)"
 harness_checks_done

@@ -131,7 +131,25 @@ std::shared_ptr<const CupsMedia> CupsMedia::fetch(const std::string& queue, cons
     }
   }
   fetched->papers_ = papers_from_media(media);
+  std::vector<std::string> supported;
+  if (ipp_attribute_t* names = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media")) {
+    for (int i = 0; i < ippGetCount(names); ++i) {
+      if (const char* name = ippGetString(names, i, nullptr)) supported.emplace_back(name);
+    }
+  }
+  fetched->custom_sizes_ = custom_sizes_from_media_names(supported);
   return fetched;
+}
+
+std::optional<CupsCustomSizes> custom_sizes_from_media_names(const std::vector<std::string>& names) {
+  std::optional<pwg_media_t> min, max;
+  for (const auto& name : names) {
+    const bool is_min = name.starts_with("custom_min_"), is_max = name.starts_with("custom_max_");
+    if (!is_min && !is_max) continue;
+    if (pwg_media_t* size = pwgMediaForPWG(name.c_str())) (is_min ? min : max) = *size;
+  }
+  if (!min || !max) return std::nullopt;
+  return CupsCustomSizes{min->width, min->length, max->width, max->length};
 }
 
 std::optional<CupsPaper> CupsMedia::paper_for_media(std::string_view media) const {

@@ -41,6 +41,14 @@ struct CupsMediaSize {
 };
 std::vector<CupsPaper> papers_from_media(const std::vector<CupsMediaSize>& media);
 
+// The custom sizes a queue takes (hundredths of a millimetre, portrait), from the
+// "custom_min_..." and "custom_max_..." names of its media-supported; none without both.
+struct CupsCustomSizes {
+  std::int32_t min_width_hmm = 0, min_length_hmm = 0;
+  std::int32_t max_width_hmm = 0, max_length_hmm = 0;
+};
+std::optional<CupsCustomSizes> custom_sizes_from_media_names(const std::vector<std::string>& names);
+
 // What CUPS says about one queue's media, read with one request (cupsCopyDestInfo) and not
 // changed afterwards, so that everything asked of it agrees with one list.
 class CupsMedia {
@@ -53,12 +61,14 @@ class CupsMedia {
   // The paper that a media value (a media name, or any other name CUPS knows for a size
   // such as a PPD's "A4") stands for on this queue.
   std::optional<CupsPaper> paper_for_media(std::string_view media) const;
+  const std::optional<CupsCustomSizes>& custom_sizes() const { return custom_sizes_; }
 
  private:
   mutable std::mutex mutex_;  // libcups fills caches inside the destination info as it is used
   DestPtr dest_;
   DestInfoPtr info_;
   std::vector<CupsPaper> papers_;
+  std::optional<CupsCustomSizes> custom_sizes_;
 };
 
 // The queue's media as read a moment ago (the same answer for two seconds, so that the print

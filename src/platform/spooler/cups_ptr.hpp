@@ -23,6 +23,11 @@ struct DestInfoDeleter {
 };
 using DestInfoPtr = std::unique_ptr<cups_dinfo_t, DestInfoDeleter>;
 
+struct HttpCloser {
+  void operator()(http_t* http) const { httpClose(http); }
+};
+using HttpPtr = std::unique_ptr<http_t, HttpCloser>;
+
 struct CupsFileCloser {
   void operator()(cups_file_t* file) const { cupsFileClose(file); }
 };

@@ -10,6 +10,7 @@
     ['print_plain', { printer: hosts.printer }],
     ['print_a5', { printer: hosts.printer, paper: [148, 210, 5] }],
     ['print_landscape', { printer: hosts.printer, paper: { widthMm: 297, heightMm: 210, marginMm: 20 } }],
+    ['print_custom', { printer: hosts.printer, paper: [120, 250, 5] }],
     ['print_missing', { printer: 'no-such-printer' }],
     ['print_offline', { printer: 'minro-e2e-offline' }],
   ];

@@ -52,6 +52,19 @@ TEST(CupsPapers, WellKnownIdsByPortraitSizeAndStableUserIdsForTheRest) {
   EXPECT_EQ(alone[0].id, list[6].id);
 }
 
+TEST(CupsPapers, CustomSizesFromTheMinimumAndMaximumInTheQueuesMediaNames) {
+  // As the PDF writer's queue lists them.
+  auto range = custom_sizes_from_media_names({"iso_a4_210x297mm", "custom_min_0.5x0.5in", "custom_max_35277.78x35277.78mm"});
+  ASSERT_TRUE(range.has_value());
+  EXPECT_EQ(range->min_width_hmm, 1270);
+  EXPECT_EQ(range->min_length_hmm, 1270);
+  EXPECT_EQ(range->max_width_hmm, 3527778);
+  EXPECT_EQ(range->max_length_hmm, 3527778);
+  // An IPP Everywhere printer without custom sizes, and a list with only one end.
+  EXPECT_FALSE(custom_sizes_from_media_names({"na_letter_8.5x11in", "iso_a4_210x297mm"}));
+  EXPECT_FALSE(custom_sizes_from_media_names({"custom_min_3x5in"}));
+}
+
 TEST(CupsDevModeRecord, OptionsRoundTripWithTheirPaperAndOrientationInTheFields) {
   const CupsOptions options = {{"media", "A4"}, {"sides", "two-sided-long-edge"}, {"orientation-requested", "4"},
                                {"job-name", "a b\tc"}};

@@ -21,44 +21,71 @@ PrintSettingsValues page(double w_mm, double h_mm, PrintOrientation o, double ma
   return v;
 }
 
-const QueueMedia a5{"custom_148.52x209.9mm_148.52x209.9mm_borderless", 148.52, 209.9};
+// A queue like most IPP Everywhere printers: a few media, no custom sizes, Letter by default.
+const QueueMedia letter{"na_letter_8.5x11in", 215.9, 279.4};
+const QueueMedia a4{"iso_a4_210x297mm", 210, 297};
+const QueueMediaFacts everywhere{{letter, a4, {"iso_dl_110x220mm", 110, 220}}, letter, std::nullopt};
+// The PDF writer: its A5 is a little off the standard size, and it takes custom sizes.
+const QueueMedia pdf_a5{"custom_148.52x209.9mm_148.52x209.9mm", 148.52, 209.9};
+const QueueMediaFacts pdf_writer{{pdf_a5, a4, letter}, letter, CustomSizeRange{12.7, 12.7, 35277.78, 35277.78}};
 
-TEST(PrintSheet, TheQueuesDefaultMediaUnlessACustomSizeIsAsked) {
-  auto named = print_sheet(page(210, 297, PrintOrientation::portrait, 5), a5);
-  ASSERT_TRUE(named.has_value());
-  EXPECT_EQ(named->media_name, a5.name);
-  EXPECT_DOUBLE_EQ(named->width_mm, 148.52);
-  EXPECT_DOUBLE_EQ(named->height_mm, 209.9);
-  EXPECT_DOUBLE_EQ(named->margin_left_mm, 5);
-
-  auto custom = print_sheet(page(148, 210, PrintOrientation::portrait, 5, PrintMediaSize::custom), a5);
-  ASSERT_TRUE(custom.has_value());
-  EXPECT_FALSE(custom->media_name.has_value());
-  EXPECT_DOUBLE_EQ(custom->width_mm, 148);
-  EXPECT_DOUBLE_EQ(custom->height_mm, 210);
-
-  auto no_media = print_sheet(page(210, 297, PrintOrientation::portrait, 10), std::nullopt);
-  ASSERT_TRUE(no_media.has_value());
-  EXPECT_FALSE(no_media->media_name.has_value());
-  EXPECT_DOUBLE_EQ(no_media->width_mm, 210);
+TEST(PrintSheet, APageGoesOntoAMediumTheQueueHasOrACustomSizeItTakesElseOntoItsDefault) {
+  struct Case {
+    const char* what;
+    PrintSettingsValues values;
+    const QueueMediaFacts* queue;
+    std::optional<std::string> media;
+    double width, height;  // the page's paper as laid out, portrait
+    PrintOrientation orientation;
+    bool on_default_media;
+  };
+  using enum PrintOrientation;
+  const auto custom = PrintMediaSize::custom;
+  const Case cases[] = {
+      {"the default size: the queue's default medium decides", page(210, 297, portrait, 10), &everywhere,
+       letter.name, 215.9, 279.4, portrait, false},
+      {"A4 landscape stays the queue's A4, turned", page(210, 297, landscape, 10), &pdf_writer, letter.name, 215.9,
+       279.4, landscape, false},
+      {"a custom A5 on the PDF writer: its own A5", page(148, 210, portrait, 5, custom), &pdf_writer, pdf_a5.name,
+       148.52, 209.9, portrait, false},
+      {"A4 asked as a custom size on a queue that has A4", page(210.4, 297.4, portrait, 5, custom), &everywhere,
+       a4.name, 210, 297, portrait, false},
+      {"120 x 250 on the PDF writer: a custom size", page(120, 250, portrait, 5, custom), &pdf_writer,
+       "custom_120x250mm_120x250mm", 120, 250, portrait, false},
+      {"A5 on a printer without it nor custom sizes: Letter, laid out as A5", page(148, 210, portrait, 5, custom),
+       &everywhere, letter.name, 148, 210, portrait, true},
+      {"a landscape page the printer lacks", page(120, 250, landscape, 5, custom), &everywhere, letter.name, 120, 250,
+       landscape, true},
+      {"below the PDF writer's custom range", page(10, 10, portrait, 1, custom), &pdf_writer, letter.name, 10, 10,
+       portrait, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto sheet = print_sheet(c.values, *c.queue);
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_EQ(sheet->media, c.media);
+    EXPECT_NEAR(sheet->width_mm, c.width, 1e-9);
+    EXPECT_NEAR(sheet->height_mm, c.height, 1e-9);
+    EXPECT_EQ(sheet->orientation, c.orientation);
+    EXPECT_EQ(sheet->on_default_media, c.on_default_media);
+    EXPECT_NEAR(sheet->margin_left_mm, c.values.margin_left * 25.4, 1e-9);
+  }
 }
 
-TEST(PrintSheet, LandscapeIsALongSideByShortSidePortraitSheet) {
-  auto turned = print_sheet(page(210, 297, PrintOrientation::landscape, 20), QueueMedia{"iso_a4", 209.9, 297.04});
-  ASSERT_TRUE(turned.has_value());
-  EXPECT_DOUBLE_EQ(turned->width_mm, 297.04);
-  EXPECT_DOUBLE_EQ(turned->height_mm, 209.9);
-  EXPECT_FALSE(turned->media_name.has_value());
-  auto custom = print_sheet(page(210, 297, PrintOrientation::landscape, 20, PrintMediaSize::custom), std::nullopt);
-  EXPECT_DOUBLE_EQ(custom->width_mm, 297);
-  EXPECT_DOUBLE_EQ(custom->height_mm, 210);
+TEST(PrintSheet, AQueueThatListsNoMediaIsAskedForNone) {
+  auto sheet = print_sheet(page(148, 210, PrintOrientation::portrait, 5, PrintMediaSize::custom), QueueMediaFacts{});
+  ASSERT_TRUE(sheet.has_value());
+  EXPECT_FALSE(sheet->media.has_value());
+  EXPECT_NEAR(sheet->width_mm, 148, 1e-9);
 }
 
 TEST(PrintSheet, MarginsMustLeaveSomethingOfThePage) {
-  EXPECT_FALSE(print_sheet(page(100, 200, PrintOrientation::portrait, 50, PrintMediaSize::custom), std::nullopt));
-  EXPECT_TRUE(print_sheet(page(100, 200, PrintOrientation::portrait, 49.9, PrintMediaSize::custom), std::nullopt));
+  const QueueMediaFacts none;
+  EXPECT_FALSE(print_sheet(page(100, 200, PrintOrientation::portrait, 50, PrintMediaSize::custom), none));
+  EXPECT_TRUE(print_sheet(page(100, 200, PrintOrientation::portrait, 49.9, PrintMediaSize::custom), none));
   // Turned, the short side is the height.
-  EXPECT_FALSE(print_sheet(page(100, 200, PrintOrientation::landscape, 50, PrintMediaSize::custom), std::nullopt));
+  EXPECT_FALSE(print_sheet(page(100, 200, PrintOrientation::landscape, 50, PrintMediaSize::custom), none));
+  EXPECT_TRUE(print_sheet(page(100, 200, PrintOrientation::landscape, 49.9, PrintMediaSize::custom), none));
 }
 
 TEST(WebkitPrintSettings, RefusesWhatItCannotPrint) {
