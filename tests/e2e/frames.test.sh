@@ -46,6 +46,8 @@ after=$(harness_wait_report after_top_navigation 30) || after='{}'
 harness_check "a refused navigation of the top frame leaves the page as it is" "$page" "$(field "$after" .href)"
 after=$(harness_wait_report after_top_redirect 30) || after='{}'
 harness_check "a refused redirect of a top-level load leaves the page as it is" "$page" "$(field "$after" .href)"
+after=$(harness_wait_report after_unreachable 30) || after='{}'
+harness_check "a refused address that cannot be reached leaves the page as it is" "$page" "$(field "$after" .href)"
 
 # The user clicks the link to a new window, then closes that window.
 harness_wait_report links_ready 30 >/dev/null || harness_fail "the page did not get to its links"
@@ -72,7 +74,7 @@ click_in_page 450 75
 harness_wait_for 20 grep -qx "tel:+4930999000" "$HARNESS_OPENED" || true
 sleep 1  # room for an address that should not have gone out
 expected=$(printf '%s\n' "$outside/from-timer.html" "$outside/top-navigation.html" "$outside/top-redirect.html" \
-  "tel:+4930999000" | sort)
+  "$outside:4444/unreachable.html" "tel:+4930999000" | sort)
 harness_check "what the desktop's handlers were given" "$expected" "$(harness_opened | sort)"
 
 # Closing the main window ends the program, also while a window it opened is open.

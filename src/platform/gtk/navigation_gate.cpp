@@ -5,6 +5,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/core/url.hpp"
+#include "platform/gtk/load_failure.hpp"
 #include "platform/gtk/opened_window.hpp"
 
 namespace minro::platform::gtk {
@@ -54,6 +55,7 @@ NavigationGate::NavigationGate(WebKitWebView* view, NavigationHandlers handlers)
     : view_(view), handlers_(std::move(handlers)) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
 }
 
 NavigationGate::~NavigationGate() { g_signal_handlers_disconnect_by_data(view_, this); }
@@ -97,12 +99,10 @@ gboolean NavigationGate::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
 void NavigationGate::decide_navigation(WebKitPolicyDecision* decision, WebKitNavigationAction* action) {
   const char* uri = request_uri(action);
   switch (frame_of(action)) {
-    case Frame::top: {
-      const bool allowed = window_may_show(uri);
-      if (allowed) allowed_top_ = uri;
-      use_if(decision, allowed);
+    case Frame::top:
+      if (uri != nullptr) decided_top_ = uri;
+      use_if(decision, window_may_show(uri));
       return;
-    }
     case Frame::sub:
       webkit_policy_decision_use(decision);
       return;
@@ -131,11 +131,23 @@ gboolean NavigationGate::decide_response(WebKitPolicyDecision* decision) {
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-  const bool decided = allowed_top_ && uri != nullptr && *allowed_top_ == uri;
-  allowed_top_.reset();
+  const bool decided = decided_top_ && uri != nullptr && *decided_top_ == uri;
+  if (!decided && uri != nullptr) decided_top_ = uri;
   if (decided || window_may_show(uri)) return FALSE;  // WebKit's own handling: show or download
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// Only the main frame's loads fail here. One that failed before its response (a host that
+// cannot be reached) had not been decided: refused, it goes to the desktop's handler and the
+// page stays as it is, with no error page; allowed, the view's own handling goes on.
+gboolean NavigationGate::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                                        gpointer data) {
+  auto* self = static_cast<NavigationGate*>(data);
+  if (uri == nullptr || error == nullptr || (self->decided_top_ && *self->decided_top_ == uri)) return FALSE;
+  if (!load_failure(*error, std::nullopt)) return FALSE;  // replaced, stopped or taken over: not a failure
+  self->decided_top_ = uri;
+  return self->window_may_show(uri) ? FALSE : TRUE;
 }
 
 // A link to a new window (target=_blank, a middle click) comes here; window.open goes to

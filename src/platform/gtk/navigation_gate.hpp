@@ -11,7 +11,8 @@
 // - a load that gets a response (http, https, data, blob, file) is told apart at its
 //   response (the main frame's main resource): until then it goes on as a frame's load
 //   would, so a refused top-level address has been requested once (nothing of it is
-//   shown) before the desktop's handler gets it;
+//   shown) before the desktop's handler gets it; a top-level load that fails before any
+//   response (the host cannot be reached) is decided at its failure;
 // - an address that never gets a response (tel:, mailto:, about: and other schemes) cannot
 //   be told apart: a click decides. With a click it counts as the window's navigation;
 //   without one, about: loads as the web view would and the rest is dropped (a frame can
@@ -34,7 +35,8 @@ struct NavigationHandlers {
 
 class NavigationGate {
  public:
-  // Watches `view`, which must outlive the gate.
+  // Watches `view`, which must outlive the gate. Its load-failed handler must run before the
+  // view's others: the gate has to be made before they are connected.
   NavigationGate(WebKitWebView* view, NavigationHandlers handlers);
   ~NavigationGate();
   NavigationGate(const NavigationGate&) = delete;
@@ -43,6 +45,7 @@ class NavigationGate {
  private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer);
 
   void decide_navigation(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
   gboolean decide_response(WebKitPolicyDecision* decision);
@@ -53,9 +56,9 @@ class NavigationGate {
 
   WebKitWebView* view_;
   NavigationHandlers handlers_;
-  // The top frame's address the handler allowed at its navigation: its response is not
-  // asked about again.
-  std::optional<std::string> allowed_top_;
+  // The top frame's address the handler decided last (at its navigation, its response or its
+  // failure): it is not asked about again for the same load.
+  std::optional<std::string> decided_top_;
 };
 
 }  // namespace minro::platform::gtk

@@ -53,6 +53,10 @@
   location.href = `${app}/redirect?to=${encodeURIComponent(`${outside}/top-redirect.html`)}`;
   await sleep(1500);
   await report('after_top_redirect', { href: location.href });
+  // An outside address that cannot be reached goes to the browser all the same.
+  location.href = `${outside}:4444/unreachable.html`;
+  await sleep(1500);
+  await report('after_unreachable', { href: location.href });
 
   // The test clicks the link to a new window, and the call link, as the user would.
   document.getElementById('new-window').href = `${app}/popup.html?via=link`;
