@@ -3,7 +3,9 @@
 #include <cups/cups.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "platform/spooler/cups_ptr.hpp"
@@ -43,7 +45,40 @@ std::string option(const cups_dest_t& dest, const char* name) {
 
 }  // namespace
 
+namespace {
+
+// The last listing, for the lookups of one print job that follow it within moments.
+struct RecentListing {
+  std::mutex mutex;
+  std::shared_ptr<const std::vector<CupsQueue>> queues;
+  std::chrono::steady_clock::time_point fetched;
+};
+constexpr auto recent_listing_lifetime = std::chrono::seconds(2);
+
+RecentListing& recent_listing() {
+  static auto* recent = new RecentListing;  // lives as long as the process
+  return *recent;
+}
+
+Result<std::vector<CupsQueue>> fetch_cups_queues();
+
+}  // namespace
+
 Result<std::vector<CupsQueue>> cups_queues() {
+  auto queues = fetch_cups_queues();
+  if (queues) {
+    auto shared = std::make_shared<const std::vector<CupsQueue>>(*queues);
+    RecentListing& recent = recent_listing();
+    std::lock_guard lock(recent.mutex);
+    recent.queues = std::move(shared);
+    recent.fetched = std::chrono::steady_clock::now();
+  }
+  return queues;
+}
+
+namespace {
+
+Result<std::vector<CupsQueue>> fetch_cups_queues() {
   ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(queue_attributes)), nullptr, queue_attributes);
@@ -77,6 +112,8 @@ Result<std::vector<CupsQueue>> cups_queues() {
   return queues;
 }
 
+}  // namespace
+
 std::optional<CupsQueue> cups_default_queue() {
   std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
   if (!dest || dest->name == nullptr) return std::nullopt;
@@ -87,10 +124,21 @@ std::optional<CupsQueue> cups_default_queue() {
 }
 
 std::optional<CupsQueue> cups_queue_presented_as(std::string_view name) {
-  auto queues = cups_queues();
-  if (!queues) return std::nullopt;
-  for (auto& queue : *queues) {
-    if (presented_printer_name(queue) == name) return std::move(queue);
+  std::shared_ptr<const std::vector<CupsQueue>> queues;
+  {
+    RecentListing& recent = recent_listing();
+    std::lock_guard lock(recent.mutex);
+    if (recent.queues && std::chrono::steady_clock::now() - recent.fetched <= recent_listing_lifetime) {
+      queues = recent.queues;
+    }
+  }
+  if (!queues) {
+    auto fetched = cups_queues();
+    if (!fetched) return std::nullopt;
+    queues = std::make_shared<const std::vector<CupsQueue>>(std::move(*fetched));
+  }
+  for (const auto& queue : *queues) {
+    if (presented_printer_name(queue) == name) return queue;
   }
   return std::nullopt;
 }

@@ -16,7 +16,10 @@ namespace minro::platform {
 Result<std::vector<CupsQueue>> cups_queues();
 
 // The queue that the spooler presents under `name` (see presented_printer_name); nullopt
-// when there is none or the server does not answer.
+// when there is none or the server does not answer. One print job looks its printer up
+// several times within moments (the command's lookup, the device-mode swap, the print, the
+// restore): a listing made less than two seconds ago answers them, else the queues are
+// listed now.
 std::optional<CupsQueue> cups_queue_presented_as(std::string_view name);
 
 // The user's default destination (lpoptions first, then the server's default); nullopt
