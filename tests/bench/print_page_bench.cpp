@@ -1,10 +1,13 @@
-// From the page's call of print_page to the job in the CUPS queue, against `lp` of the same
-// page's PDF to the same queue: the program on its real window backend (Xvfb) with a
-// private cupsd; a queue with the PDF writer's driver whose device is /dev/null. Each call
-// asks for [148, 210, 5], so it includes the printer lookup, the temporary device mode and
-// its restore. A job is "in the queue" when cupsd has stored its document (the spool's
-// d-file; cupsd writes the job's control file only later). Both
-// benchmarks report milliseconds per job; their ratio is the cost of printing from the page.
+// From the page's call of print_page to the job in the CUPS queue, against a bare WebKitGTK
+// print of the same page to the same queue with the same settings (a custom 148 x 210 mm
+// sheet, 5 mm margins, backgrounds on), and against `lp` of the page's PDF: the program on
+// its real window backend (Xvfb) with a private cupsd; a queue with the PDF writer's driver
+// whose device is /dev/null. Each call asks for [148, 210, 5], so it includes the printer
+// lookup, the temporary device mode and its restore. A job is "in the queue" when cupsd has
+// stored its document (the spool's d-file; cupsd writes the job's control file only later).
+// The benchmarks report milliseconds per job and the requests cupsd logged per job; the
+// bare print also reports how many times longer the page's print took than it (the cost of
+// printing from the page, meant to stay within 1.1).
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <spawn.h>
@@ -15,7 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
+
+#include <webkit2/webkit2.h>
 
 #include "config/build_app_context.hpp"
 #include "fakes/private_cupsd.hpp"
@@ -71,6 +77,14 @@ bool pump_until(const std::function<bool()>& done, double seconds = 30) {
   });
   g_source_remove(tick);
   return held;
+}
+
+// Requests cupsd has answered so far: one access-log line each.
+std::size_t cups_requests(const fs::path& cupsd_dir) {
+  std::ifstream log(cupsd_dir / "log" / "access_log");
+  std::size_t lines = 0;
+  for (std::string line; std::getline(log, line);) ++lines;
+  return lines;
 }
 
 std::size_t jobs_in_spool(const fs::path& spool) {
@@ -159,6 +173,9 @@ World& world() {
   return *w;
 }
 
+// Mean seconds per job of the prints from the page, for the comparison with the bare print.
+double page_print_mean = 0;
+
 // One print from the page; the time until its job is in the queue.
 double print_from_page(World& w) {
   const std::size_t before = jobs_in_spool(w.spool);
@@ -179,14 +196,20 @@ void BM_PrintPageFromThePage(benchmark::State& state) {
     state.SkipWithError(w.error.c_str());
     return;
   }
+  double total = 0;
+  const std::size_t requests_before = cups_requests(w.cupsd->directory());
   for (auto _ : state) {
     const double seconds = print_from_page(w);
     if (seconds < 0) {
       state.SkipWithError("no job reached the queue");
       return;
     }
+    total += seconds;
     state.SetIterationTime(seconds);
   }
+  page_print_mean = total / static_cast<double>(state.iterations());
+  state.counters["cups_requests"] = benchmark::Counter(
+      static_cast<double>(cups_requests(w.cupsd->directory()) - requests_before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PrintPageFromThePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -231,5 +254,99 @@ void BM_LpOfTheSamePdf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LpOfTheSamePdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+namespace {
+
+// The same page in a web view of its own, printed the way a bare WebKitGTK program prints.
+struct BareView {
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool loaded = false;
+};
+
+BareView& bare_view(World& w) {
+  static BareView* bare = [&w] {
+    auto* made = new BareView;  // lives as long as the process, like the program's window
+    made->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(made->window), 1280, 800);
+    made->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(made->view), TRUE);
+    gtk_container_add(GTK_CONTAINER(made->window), GTK_WIDGET(made->view));
+    g_signal_connect(made->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                       if (event == WEBKIT_LOAD_FINISHED) static_cast<BareView*>(data)->loaded = true;
+                     }),
+                     made);
+    gtk_widget_show_all(made->window);
+    webkit_web_view_load_uri(made->view, ("file://" + (w.dir / "index.html").string()).c_str());
+    pump_until([made] { return made->loaded; }, 60);
+    return made;
+  }();
+  return *bare;
+}
+
+// One bare print; the time until its job is in the queue, or -1.
+double bare_print(World& w, BareView& bare) {
+  const std::size_t before = jobs_in_spool(w.spool);
+  const auto start = Clock::now();
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, queue);
+  GtkPageSetup* setup = gtk_page_setup_new();
+  GtkPaperSize* paper = gtk_paper_size_new_custom("custom", "Custom", 148, 210, GTK_UNIT_MM);
+  gtk_page_setup_set_paper_size(setup, paper);
+  gtk_paper_size_free(paper);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_top_margin(setup, 5, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, 5, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, 5, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, 5, GTK_UNIT_MM);
+  WebKitPrintOperation* operation = webkit_print_operation_new(bare.view);
+  webkit_print_operation_set_print_settings(operation, settings);
+  webkit_print_operation_set_page_setup(operation, setup);
+  bool finished = false;
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer done) {
+                     *static_cast<bool*>(done) = true;
+                   }),
+                   &finished);
+  webkit_print_operation_print(operation);
+  const bool stored = pump_until([&] { return jobs_in_spool(w.spool) > before; });
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  pump_until([&] { return finished; });
+  g_object_unref(operation);
+  g_object_unref(setup);
+  g_object_unref(settings);
+  return stored ? seconds : -1;
+}
+
+void BM_BareWebkitPrintOfTheSamePage(benchmark::State& state) {
+  World& w = world();
+  if (!w.error.empty()) {
+    state.SkipWithError(w.error.c_str());
+    return;
+  }
+  BareView& bare = bare_view(w);
+  if (!bare.loaded || bare_print(w, bare) < 0) {  // the first print of a web view warms it up
+    state.SkipWithError("the bare web view printed nothing");
+    return;
+  }
+  double total = 0;
+  const std::size_t requests_before = cups_requests(w.cupsd->directory());
+  for (auto _ : state) {
+    const double seconds = bare_print(w, bare);
+    if (seconds < 0) {
+      state.SkipWithError("no job reached the queue");
+      return;
+    }
+    total += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["cups_requests"] = benchmark::Counter(
+      static_cast<double>(cups_requests(w.cupsd->directory()) - requests_before), benchmark::Counter::kAvgIterations);
+  if (page_print_mean > 0) {
+    state.counters["page_over_bare"] = page_print_mean / (total / static_cast<double>(state.iterations()));
+  }
+}
+BENCHMARK(BM_BareWebkitPrintOfTheSamePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -88,6 +88,8 @@ DefaultAuthType None
 DefaultEncryption Never
 WebInterface No
 LogLevel info
+# Every request in the access log: the print benchmark counts them.
+AccessLogLevel all
 <Location />
   Order allow,deny
   Allow all
