@@ -331,7 +331,7 @@ TEST_F(GtkBackend, ThePageReachesCommandsAndReceivesEventsAndChannelMessagesInOr
   std::vector<Json> messages;
   for (int i = 0; i < 50; ++i) {
     messages.push_back(Json{{"chunk", i}, {"of", "\u2028</script>"}});
-    w.webview->deliver_channel_message(channel_id, messages.back().dump());
+    w.webview->deliver_channel_message(PageChannel{channel_id, w.webview->document()}, messages.back().dump());
   }
   ASSERT_TRUE(pump_until([&] { return report_of("channel").has_value(); }, 30));
   EXPECT_EQ((*report_of("channel"))["messages"], Json(messages));

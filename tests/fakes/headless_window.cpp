@@ -65,7 +65,7 @@ void HeadlessWebview::deliver_event(std::string_view event, std::string_view pay
   events.push_back({std::string(event), std::string(payload), {handlers.begin(), handlers.end()}});
 }
 
-void HeadlessWebview::deliver_channel_message(std::uint64_t channel_id, std::string_view payload) {
+void HeadlessWebview::deliver_to_channel(std::uint64_t channel_id, std::string_view payload) {
   channel_messages.emplace_back(channel_id, std::string(payload));
 }
 

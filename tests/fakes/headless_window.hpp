@@ -81,8 +81,10 @@ class HeadlessWebview final : public platform::Webview {
   const std::string& window_label() const override { return window_label_; }
   void deliver_event(std::string_view event, std::string_view payload,
                      std::span<const std::uint64_t> handlers) override;
-  void deliver_channel_message(std::uint64_t channel_id, std::string_view payload) override;
+  std::uint64_t document() const override { return document_number; }
   platform::WebviewPlatformObjects platform_objects() override { return objects; }
+  // Plays the web view committing a new document (a navigation, a reload).
+  void commit_document() { ++document_number; }
 
   // Plays the page: sends a call as a document at `page_url` would, runs the main loop
   // until the answer comes, and returns it.
@@ -96,7 +98,11 @@ class HeadlessWebview final : public platform::Webview {
 
   std::vector<DeliveredEvent> events;
   std::vector<std::pair<std::uint64_t, std::string>> channel_messages;
+  std::uint64_t document_number = 1;
   platform::WebviewPlatformObjects objects;
+
+ protected:
+  void deliver_to_channel(std::uint64_t channel_id, std::string_view payload) override;
 
  private:
   std::string label_, window_label_;

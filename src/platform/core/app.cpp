@@ -21,6 +21,7 @@ namespace detail {
 struct PageListener {
   std::uint64_t event_id;
   std::uint64_t handler;
+  std::uint64_t document;  // of the web view, when the page listened
 };
 
 struct WindowEntry {
@@ -100,7 +101,11 @@ Result<> AppHandle::emit(std::string_view event, std::string payload_json) const
           auto by_webview = state->page_listeners.find(webview->label());
           if (by_webview == state->page_listeners.end()) continue;
           auto listeners = by_webview->second.find(event);
-          if (listeners == by_webview->second.end() || listeners->second.empty()) continue;
+          if (listeners == by_webview->second.end()) continue;
+          // A listener of an earlier document went with it: the page shown now registered
+          // none of them, and may not even be one the program trusts.
+          std::erase_if(listeners->second, [&](const auto& l) { return l.document != webview->document(); });
+          if (listeners->second.empty()) continue;
           std::vector<std::uint64_t> handlers;
           for (const auto& l : listeners->second) handlers.push_back(l.handler);
           targets.emplace_back(webview, std::move(handlers));
@@ -121,11 +126,11 @@ void AppHandle::listen(std::string event, NativeListener listener) const {
   state_->native_listeners[std::move(event)].push_back(std::move(listener));
 }
 
-std::uint64_t AppHandle::add_page_listener(const std::string& webview_label, std::string event,
-                                           std::uint64_t handler) const {
+std::uint64_t AppHandle::add_page_listener(const Webview& webview, std::string event, std::uint64_t handler) const {
   std::uint64_t id = state_->next_id++;
+  const std::uint64_t document = webview.document();
   std::lock_guard lock(state_->mutex);
-  state_->page_listeners[webview_label][std::move(event)].push_back({id, handler});
+  state_->page_listeners[webview.label()][std::move(event)].push_back({id, handler, document});
   return id;
 }
 

@@ -96,9 +96,9 @@ class AppHandle {
   void handle_invoke(const std::shared_ptr<Webview>& from, InvokeRequest request,
                      PageOrigin origin, InvokeResponder::Sink sink) const;
 
-  // Event listeners the page registered (the event module's bookkeeping).
-  std::uint64_t add_page_listener(const std::string& webview_label, std::string event,
-                                  std::uint64_t handler) const;
+  // Event listeners the page registered (the event module's bookkeeping). Main thread. A
+  // listener belongs to the document `webview` shows now and is dropped with it.
+  std::uint64_t add_page_listener(const Webview& webview, std::string event, std::uint64_t handler) const;
   void remove_page_listener(const std::string& webview_label, std::string_view event,
                             std::uint64_t event_id) const;
 

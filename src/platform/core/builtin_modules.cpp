@@ -49,7 +49,7 @@ class EventModule final : public Plugin {
         invocation.responder.reject_text("invalid args for command `listen`: expected `event` and `handler`");
         return true;
       }
-      auto id = app_->add_page_listener(invocation.message.caller.webview->label(), *event, *handler);
+      auto id = app_->add_page_listener(*invocation.message.caller.webview, *event, *handler);
       invocation.responder.resolve(id);
       return true;
     }

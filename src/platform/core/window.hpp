@@ -66,20 +66,36 @@ class Window {
 
 
 
+// A channel a page made for one call: its number, and the document the call came from.
+// The page's numbers mean nothing to the document after it, which starts with no channels.
+struct PageChannel {
+  std::uint64_t id = 0;
+  std::uint64_t document = 0;
+};
+
 class Webview {
  public:
   virtual ~Webview() = default;
   virtual const std::string& label() const = 0;
   virtual const std::string& window_label() const = 0;
 
+  // Main thread only. The document the web view shows, a new number each time one commits:
+  // what a page registers (event listeners, channels) belongs to its document and ends with it.
+  virtual std::uint64_t document() const = 0;
+
   // Main thread only. Delivers one event to the page's listeners with these ids, in the
   // order of the calls; `payload_json` is JSON text.
   virtual void deliver_event(std::string_view event, std::string_view payload_json,
                              std::span<const std::uint64_t> listener_ids) = 0;
-  // Main thread only. One message to the page's channel `channel_id` of this web view.
-  virtual void deliver_channel_message(std::uint64_t channel_id, std::string_view payload_json) = 0;
+  // Main thread only. One message to the page's channel of this web view; dropped when the
+  // document that made the channel is no longer shown.
+  void deliver_channel_message(const PageChannel& channel, std::string_view payload_json);
   // Main thread only. What the print job needs of this web view.
   virtual WebviewPlatformObjects platform_objects() = 0;
+
+ protected:
+  // One message to channel `channel_id` of the document shown now.
+  virtual void deliver_to_channel(std::uint64_t channel_id, std::string_view payload_json) = 0;
 };
 
 }  // namespace minro::platform

@@ -75,6 +75,7 @@ void GtkPageWebview::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
   self->committed_uri_ = uri != nullptr ? uri : "";
+  ++self->document_;
   // Only the program loads this address: the navigation policy refuses it to any page.
   self->offline_page_shown_ = self->committed_uri_ == offline_page_address;
   self->run_in_bridge(bridge_arm_script);
@@ -185,7 +186,7 @@ void GtkPageWebview::deliver_event(std::string_view event, std::string_view payl
   run_in_bridge(event_script(event, payload_json, listener_ids));
 }
 
-void GtkPageWebview::deliver_channel_message(std::uint64_t channel_id, std::string_view payload_json) {
+void GtkPageWebview::deliver_to_channel(std::uint64_t channel_id, std::string_view payload_json) {
   run_in_bridge(channel_script(channel_id, payload_json));
 }
 

@@ -43,12 +43,15 @@ class GtkPageWebview final : public Webview {
 
   void deliver_event(std::string_view event, std::string_view payload_json,
                      std::span<const std::uint64_t> listener_ids) override;
-  void deliver_channel_message(std::uint64_t channel_id, std::string_view payload_json) override;
+  std::uint64_t document() const override { return document_; }
   WebviewPlatformObjects platform_objects() override;
 
   WebKitWebView* webkit_view() const { return view_.get(); }
   // The URI of the page the web view committed last (empty before the first commit).
   const std::string& committed_uri() const { return committed_uri_; }
+
+ protected:
+  void deliver_to_channel(std::uint64_t channel_id, std::string_view payload_json) override;
 
  private:
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
@@ -71,6 +74,7 @@ class GtkPageWebview final : public Webview {
   InvokeSinkFn on_invoke_;
   NavigationGate gate_;
   std::string committed_uri_;
+  std::uint64_t document_ = 0;  // counts the commits
   std::string app_address_;
   bool offline_page_shown_ = false;
   LoadFailure offline_failure_;  // what the offline page shown last says

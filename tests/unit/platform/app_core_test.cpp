@@ -77,6 +77,30 @@ TEST_F(AppCore, EventsReachTheListeningPagesInOrderWithTheirPayloadIntact) {
   EXPECT_EQ(page->events.size(), 2u);
 }
 
+// After a navigation the web view shows another page (maybe one the permission set refuses):
+// it gets nothing the page before it asked for, and what it registers itself it does get.
+TEST_F(AppCore, ListenersAndChannelsEndWithTheDocumentThatRegisteredThem) {
+  auto app = headless.handle();
+  ASSERT_TRUE(page->invoke("plugin:event|listen", Json{{"event", "printers"}, {"handler", 7}}).ok);
+  const PageChannel old_channel{3, page->document()};
+  page->commit_document();
+
+  ASSERT_TRUE(app.emit("printers", R"([{"id":"Office"}])"));
+  main_thread::run_pending();
+  EXPECT_TRUE(page->events.empty()) << "the new page never listened";
+  page->deliver_channel_message(old_channel, R"({"event":"Progress"})");
+  EXPECT_TRUE(page->channel_messages.empty()) << "the new page never made channel 3";
+
+  ASSERT_TRUE(page->invoke("plugin:event|listen", Json{{"event", "printers"}, {"handler", 2}}).ok);
+  ASSERT_TRUE(app.emit("printers", "[]"));
+  main_thread::run_until([&] { return !page->events.empty(); });
+  main_thread::run_pending();
+  ASSERT_EQ(page->events.size(), 1u);
+  EXPECT_EQ(page->events[0].handlers, std::vector<std::uint64_t>{2}) << "its own listener only";
+  page->deliver_channel_message(PageChannel{3, page->document()}, "1");
+  EXPECT_EQ(page->channel_messages, (std::vector<std::pair<std::uint64_t, std::string>>{{3, "1"}}));
+}
+
 TEST_F(AppCore, EventNamesAreChecked) {
   auto app = headless.handle();
   for (const char* good : {"printers", "a-b/c:d_E9"}) EXPECT_TRUE(app.emit(good, "null")) << good;

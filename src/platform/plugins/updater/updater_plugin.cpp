@@ -211,11 +211,13 @@ struct UpdaterPlugin::Core {
   // Progress for the page's channel, delivered on the main thread to the calling web view only.
   DownloadObserver observer_for(const std::shared_ptr<Webview>& webview, std::optional<std::uint64_t> channel) {
     if (!channel) return {};
-    auto send = [app = *app, weak = std::weak_ptr<Webview>(webview), id = *channel](Json message) {
+    // The channel belongs to the document that called; the next one never sees its messages.
+    const PageChannel target_channel{*channel, webview->document()};
+    auto send = [app = *app, weak = std::weak_ptr<Webview>(webview), target_channel](Json message) {
       auto target = weak.lock();
       if (!target) return;
-      app.run_on_webview(target, [weak, id, payload = message.dump()](WebviewPlatformObjects) {
-        if (auto live = weak.lock()) live->deliver_channel_message(id, payload);
+      app.run_on_webview(target, [weak, target_channel, payload = message.dump()](WebviewPlatformObjects) {
+        if (auto live = weak.lock()) live->deliver_channel_message(target_channel, payload);
       });
     };
     DownloadObserver observer;
