@@ -400,8 +400,16 @@ int App::run() {
   auto state = state_;
   state->loop = g_main_loop_new(g_main_context_default(), FALSE);
   main_thread::post([state] {
-    if (!state->setup_hook) return;
     AppHandle handle(state);
+    // The configured windows marked `create` open before the setup hook runs, so the hook
+    // finds them; the others are the program's to build.
+    for (const auto& settings : state->context.config.windows) {
+      if (!settings.create) continue;
+      auto builder = handle.webview_window_builder(settings);
+      auto built = builder ? builder->build() : Result<WebviewWindow>(std::unexpected(builder.error()));
+      if (!built) fatal(fmt::format("failed to create window `{}`: {}", settings.label, built.error().message));
+    }
+    if (!state->setup_hook) return;
     if (auto result = state->setup_hook(handle); !result) {
       fatal(fmt::format("Failed to setup app: error encountered during setup hook: {}", result.error().message));
     }

@@ -60,19 +60,26 @@ TEST(BuildAppContext, TheWindowEntryDiffersFromTheDefaultsOnlyInTheProgramsChoic
   EXPECT_EQ(built.config.windows[0], expected);
 }
 
+// The window entry is not created by the framework: the setup hook builds "main" itself,
+// with its navigation handlers. The same entry marked `create` does open before the hook.
 TEST(BuildAppContext, WithThisConfigurationAloneNoWindowOpens) {
-  testing::HeadlessApp headless;
-  std::size_t windows_when_ready = 99;
-  AppBuilder builder;
-  builder.setup([&](AppHandle& app) {
-    windows_when_ready = headless.backend->requests.size();
-    app.exit(0);
-    return Result<>{};
-  });
-  ASSERT_TRUE(headless.build(builder));
-  EXPECT_EQ(headless.app->run(), 0);
-  EXPECT_EQ(windows_when_ready, 0u);
-  EXPECT_TRUE(headless.backend->requests.empty());
+  for (bool create : {false, true}) {
+    SCOPED_TRACE(create ? "entry marked create" : "the program's entry");
+    testing::HeadlessApp headless;
+    auto built = context();
+    if (create) built.config.windows[0].create = true;
+    std::vector<std::string> windows_when_ready{"not run"};
+    AppBuilder builder;
+    builder.setup([&](AppHandle& app) {
+      windows_when_ready.clear();
+      for (const auto& request : headless.backend->requests) windows_when_ready.push_back(request.settings.label);
+      app.exit(0);
+      return Result<>{};
+    });
+    ASSERT_TRUE(headless.build(builder, std::move(built)));
+    EXPECT_EQ(headless.app->run(), 0);
+    EXPECT_EQ(windows_when_ready, create ? std::vector<std::string>{"main"} : std::vector<std::string>{});
+  }
 }
 
 TEST(BuildAppContext, TheAssetTableFindsNothing) {
