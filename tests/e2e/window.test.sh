@@ -26,34 +26,23 @@ seen_agent=$(jq -r --arg host "$APP_HOST" \
   'select((.path | startswith("/index.html")) and .host == $host) | .userAgent' "$HARNESS_REQUESTS" | head -n 1)
 harness_check "user agent of the page request" "$expected_agent" "$seen_agent"
 
-# Commands through the bridge, answered as specified. A command that this build does
-# not wire yet answers "Command NAME not found"; its checks wait for it.
-not_wired() { [ "$(field "$1" '.value')" = "Command $2 not found" ] && echo "note: $2 is not wired in this build"; }
+# The program's commands through the bridge and the dispatcher, answered as specified.
 printers=$(harness_wait_report printers 30)
-if ! not_wired "$printers" printers; then
-  harness_check "printers answers a list with the PDF printer" true \
-    "$(field "$printers" '[.value[] | select(.id == "'"$PRINTER_NAME"'")] | length > 0')"
-  # The printer monitor tells the page when the list changes.
-  # cupsd may be busy with another job for a moment: retry, and say why when it never works.
-  for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    lpadmin -p minro-e2e-second -E -v file:///dev/null -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd \
-      2>"$HARNESS_DIR/lpadmin.log" && break
-    harness_log "lpadmin attempt $attempt: $(cat "$HARNESS_DIR/lpadmin.log")"
-    sleep 1
-  done
-  event=$(harness_wait_report event 90 '[.value[]?.id] | index("minro-e2e-second")') || event='{}'
-  harness_check "printers event arrives with the changed list" true "$(field "$event" '(.value | type) == "array"')"
-fi
-missing=$(harness_wait_report print_missing 30)
-if ! not_wired "$missing" print_page; then
-  harness_check "print_page on an unknown printer" printer-not-found "$(field "$missing" '.value')"
-  printed=$(field "$(harness_wait_report print_pdf 60)" '.value')
-  if [ "$printed" = unsupported ]; then
-    echo "note: this build has no web-view print interface yet (print_page answers unsupported)"
-  else
-    harness_check "print_page on the PDF printer" null "$printed"
-  fi
-fi
+harness_check "printers answers a list with the PDF printer" true \
+  "$(field "$printers" '.ok and (.value | type) == "array" and ([.value[] | select(.id == "'"$PRINTER_NAME"'")] | length > 0)')"
+# The printer monitor tells the page when the list changes.
+# cupsd may be busy with another job for a moment: retry, and say why when it never works.
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+  lpadmin -p minro-e2e-second -E -v file:///dev/null -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd \
+    2>"$HARNESS_DIR/lpadmin.log" && break
+  harness_log "lpadmin attempt $attempt: $(cat "$HARNESS_DIR/lpadmin.log")"
+  sleep 1
+done
+event=$(harness_wait_report event 90 '[.value[]?.id] | index("minro-e2e-second")') || event='{}'
+harness_check "printers event arrives with the changed list" true "$(field "$event" '(.value | type) == "array"')"
+harness_check "print_page on an unknown printer" "false printer-not-found" \
+  "$(field "$(harness_wait_report print_missing 30)" '"\(.ok) \(.value)"')"
+harness_check "print_page on the PDF printer" "true null" "$(field "$(harness_wait_report print_pdf 60)" '"\(.ok) \(.value)"')"
 harness_check "listen resolves with an unlisten function" function "$(field "$(harness_wait_report listen)" '.value')"
 harness_check "ungranted command refused" "$(acl 'plugin:process|exit')" "$(field "$(harness_wait_report not_granted)" '.value')"
 harness_check "emitting from the page refused" "$(acl 'plugin:event|emit')" "$(field "$(harness_wait_report emit_refused)" '.value')"
