@@ -31,7 +31,16 @@ HARNESS_ROOT=$(cd "$HARNESS_SOURCE_DIR/../.." && pwd)
 HARNESS_PIDS=()
 
 harness_log() { echo "harness: $*" >&2; }
-harness_fail() { echo "FAIL: $*" >&2; exit 1; }
+# A failed start or step keeps the run's directory (the logs of Xvfb, openbox, cupsd, the
+# web server and the program) and says where it is.
+harness_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${HARNESS_DIR:-}" ] && [ -d "$HARNESS_DIR" ]; then
+    HARNESS_KEEP=1
+    echo "harness: the run's logs are kept in $HARNESS_DIR" >&2
+  fi
+  exit 1
+}
 
 harness_enter() {  # script, args...
   local script=$1; shift
@@ -114,16 +123,27 @@ harness_display() {
   # running at the same time, so Xvfb picks a free display number itself.
   mkdir -p /tmp/.X11-unix
   mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -nolisten local 3>"$HARNESS_DIR/display" \
+  # -noreset: by default Xvfb resets itself whenever its last client disconnects (xdpyinfo
+  # below, each xprop before openbox holds a connection), and a client that connects during
+  # that reset loses its connection; on a loaded machine openbox did, and never came up.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -nolisten local -noreset 3>"$HARNESS_DIR/display" \
     >"$HARNESS_DIR/xvfb.log" 2>&1 </dev/null &
   HARNESS_PIDS+=($!)
   harness_wait_for 20 grep -q '[0-9]' "$HARNESS_DIR/display" || harness_fail "Xvfb did not start: $(cat "$HARNESS_DIR/xvfb.log")"
   export DISPLAY=:$(tr -dc 0-9 < "$HARNESS_DIR/display")
   harness_wait_for 20 xdpyinfo || harness_fail "Xvfb did not start: $(cat "$HARNESS_DIR/xvfb.log")"
   openbox --sm-disable >"$HARNESS_DIR/openbox.log" 2>&1 </dev/null &
-  HARNESS_PIDS+=($!)
-  harness_wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    harness_fail "openbox did not start"
+  local openbox=$!
+  HARNESS_PIDS+=($openbox)
+  # Ready when it has announced itself; an openbox that ended is reported at once.
+  harness_wait_for 20 harness_window_manager_settled "$openbox" || true
+  harness_window_manager_ready ||
+    harness_fail "openbox did not start ($(kill -0 "$openbox" 2>/dev/null && echo "still running" || echo "it ended")): $(tail -n 20 "$HARNESS_DIR/openbox.log")"
+}
+
+harness_window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+harness_window_manager_settled() {  # pid
+  harness_window_manager_ready || ! kill -0 "$1" 2>/dev/null
 }
 
 harness_cups() {

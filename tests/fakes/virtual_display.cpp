@@ -60,9 +60,11 @@ platform::Result<std::unique_ptr<VirtualDisplay>> VirtualDisplay::start(WindowMa
   std::unique_ptr<VirtualDisplay> display(new VirtualDisplay());
   int fds[2];
   if (pipe(fds) != 0) return platform::fail("pipe failed");
-  // Xvfb writes the display number it chose to the descriptor, once it is ready.
+  // Xvfb writes the display number it chose to the descriptor, once it is ready. Without
+  // -noreset it resets whenever its last client leaves (an xprop before openbox connects),
+  // and a client connecting during the reset loses its connection.
   display->xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten",
-                          "tcp"});
+                          "tcp", "-noreset"});
   close(fds[1]);
   if (display->xvfb_ < 0) {
     close(fds[0]);
