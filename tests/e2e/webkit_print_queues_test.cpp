@@ -172,7 +172,7 @@ class WebkitPrintQueues : public ::testing::Test {
       failure = shown.error().message;
       return;
     }
-    display = std::move(*shown).release();
+    display = std::move(*shown);
     auto started = cupsd->start_ipp_everywhere_printer(queue, printer_port);
     auto added = started ? cupsd->add_queue(queue, "ipp://127.0.0.1:" + std::to_string(printer_port) + "/ipp/print",
                                             "everywhere")
@@ -185,7 +185,7 @@ class WebkitPrintQueues : public ::testing::Test {
       failure = "no GTK";
       return;
     }
-    GtkWidget* window = gtk_offscreen_window_new();
+    window = gtk_offscreen_window_new();
     view = WEBKIT_WEB_VIEW(webkit_web_view_new());
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show_all(window);
@@ -194,6 +194,13 @@ class WebkitPrintQueues : public ::testing::Test {
                     30)) {
       failure = "the page did not load";
     }
+  }
+
+  static void TearDownTestSuite() {
+    if (window != nullptr) gtk_widget_destroy(window);
+    window = nullptr;
+    view = nullptr;
+    display.reset();
   }
 
   void SetUp() override {
@@ -222,7 +229,8 @@ class WebkitPrintQueues : public ::testing::Test {
     return answer ? *answer : std::nullopt;
   }
 
-  static inline minro::testing::VirtualDisplay* display = nullptr;  // lives as long as the process
+  static inline std::unique_ptr<minro::testing::VirtualDisplay> display;
+  static inline GtkWidget* window = nullptr;
   static inline WebKitWebView* view = nullptr;
   static inline std::string failure;
   platform::CupsSpooler spooler;
