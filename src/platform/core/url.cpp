@@ -74,13 +74,6 @@ namespace {
 
 bool is_special(std::string_view scheme) { return Url::default_port(scheme).has_value() || scheme == "file"; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A host as the web view reads it: percent-escapes decoded, an international name in its
 // ASCII form, letters in lower case. Nothing for a host the web view would refuse (a lone
 // "%", a space, one of the characters that end or split an authority).
@@ -91,8 +84,10 @@ std::optional<std::string> domain_host(std::string_view text) {
       decoded += text[i];
       continue;
     }
-    if (i + 2 >= text.size() || hex_value(text[i + 1]) < 0 || hex_value(text[i + 2]) < 0) return std::nullopt;
-    decoded += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    const int high = i + 2 < text.size() ? g_ascii_xdigit_value(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? g_ascii_xdigit_value(text[i + 2]) : -1;
+    if (high < 0 || low < 0) return std::nullopt;
+    decoded += static_cast<char>(high * 16 + low);
     i += 2;
   }
   bool ascii = true;
