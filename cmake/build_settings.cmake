@@ -15,6 +15,12 @@ set(MINRO_UPDATER_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNT
 set(MINRO_PRODUCT_NAME "minro")
 set(MINRO_IDENTIFIER "app.tolv.desktop")
 set(MINRO_PACKAGE_NAME "tolv-desktop")
+set(MINRO_UPDATE_MAX_PACKAGE_BYTES 536870912 CACHE STRING
+  "Largest update package a download keeps, in bytes (512 MiB); a longer one is refused")
+set(MINRO_UPDATE_DOWNLOAD_TIME_LIMIT_SECONDS 1800 CACHE STRING
+  "Longest an update package download may take, in seconds")
+option(MINRO_UPDATES_BY_PACKAGE_MANAGER
+  "The installation is updated by the system's package manager: the updater refuses to replace the executable" OFF)
 set(MINRO_PACKAGE_DESCRIPTION "Tolv desktop — the tolv.app web application with native printer support." CACHE STRING
   "One-sentence package description")
 # The description as a phrase, without its full stop: the package's synopsis and the
@@ -31,6 +37,12 @@ list(GET MINRO_SIGN_IN_HOSTS 0 MINRO_SIGN_IN_HOST_LONG)
 list(GET MINRO_SIGN_IN_HOSTS 1 MINRO_SIGN_IN_HOST_SHORT)
 list(GET MINRO_SIGN_IN_HOST_PREFIXES 0 MINRO_SIGN_IN_PREFIX_LONG)
 list(GET MINRO_SIGN_IN_HOST_PREFIXES 1 MINRO_SIGN_IN_PREFIX_SHORT)
+
+if(MINRO_UPDATES_BY_PACKAGE_MANAGER)
+  set(MINRO_UPDATES_BY_PACKAGE_MANAGER_VALUE true)
+else()
+  set(MINRO_UPDATES_BY_PACKAGE_MANAGER_VALUE false)
+endif()
 
 set(MINRO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${PROJECT_SOURCE_DIR}/config/build_settings.hpp.in

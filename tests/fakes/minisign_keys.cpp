@@ -22,6 +22,15 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+std::string unbase64(std::string_view text) {
+  std::string out(text.size(), '\0');
+  std::size_t length = 0;
+  sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                    &length, nullptr, sodium_base64_VARIANT_ORIGINAL);
+  out.resize(length);
+  return out;
+}
+
 std::string MinisignKeys::pubkey_setting() const { return base64_of_file(public_key); }
 
 MinisignKeys make_minisign_keys(const std::filesystem::path& dir, const std::string& name) {

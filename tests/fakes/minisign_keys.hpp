@@ -24,6 +24,8 @@ std::string minisign_signature(const MinisignKeys& keys, const std::filesystem::
                                const std::string& trusted_comment = "timestamp:0\tfile:package");
 
 std::string base64(std::string_view bytes);
+// The bytes that `text` (base64) stands for; what decodes of it when it is not base64.
+std::string unbase64(std::string_view text);
 // The whole content of `file` in base64.
 std::string base64_of_file(const std::filesystem::path& file);
 

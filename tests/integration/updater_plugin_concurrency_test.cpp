@@ -4,6 +4,8 @@
 // tests also run under ThreadSanitizer.
 #include "platform/plugins/updater/updater_plugin.hpp"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -14,10 +16,12 @@
 
 #include "fakes/headless_app.hpp"
 #include "fakes/https_test_server.hpp"
+#include "fakes/log_capture.hpp"
 #include "fakes/minisign_keys.hpp"
+#include "fakes/run_command.hpp"
 #include "fakes/scratch_dir.hpp"
 #include "platform/core/main_thread.hpp"
-#include "fakes/run_command.hpp"
+#include "platform/plugins/updater/minisign.hpp"
 
 namespace minro::platform {
 namespace {
@@ -28,6 +32,31 @@ using testing::HttpsTestServer;
 using testing::MinisignKeys;
 
 constexpr const char* user_agent = "minro-updater-test/1.0";
+
+// Mounts of this process's own (made before any thread starts), so that a test can make a
+// folder read-only, as a system folder is to its users, even when the tests run as root.
+const bool private_mounts = [] {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}();
+
+// `dir` read-only for as long as the object lives.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const fs::path& dir) : dir_(dir) {
+    mounted_ = ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    read_only_ = mounted_ && ::mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  ReadOnlyMount(const ReadOnlyMount&) = delete;
+  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+  ~ReadOnlyMount() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool read_only() const { return read_only_; }
+
+ private:
+  fs::path dir_;
+  bool mounted_ = false, read_only_ = false;
+};
 
 void write_file(const fs::path& path, std::string_view content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
@@ -51,6 +80,7 @@ struct World {
   std::string legacy_signature;
   std::string other_key_signature;
   std::string other_file_signature;
+  std::string unknown_algorithm_signature;  // of `package`, with an algorithm that is not Ed25519
 
   World() {
     fs::create_directories(root);
@@ -71,7 +101,18 @@ struct World {
     write_file(root / "minro-0.7.0-tampered", tampered);
     write_file(root / "other-file", "another file entirely\n");
     other_file_signature = testing::minisign_signature(keys, root / "other-file");
+    unknown_algorithm_signature = with_algorithm(signature, "XD");
     server.emplace(root, dir / "server");
+  }
+
+  // The signature file in `encoded` with its algorithm bytes replaced.
+  static std::string with_algorithm(const std::string& encoded, std::string_view algorithm) {
+    std::string file = testing::unbase64(encoded);
+    auto second_line = file.find('\n') + 1;
+    std::string raw = testing::unbase64(file.substr(second_line, file.find('\n', second_line) - second_line));
+    raw.replace(0, 2, algorithm);
+    file.replace(second_line, file.find('\n', second_line) - second_line, testing::base64(raw));
+    return testing::base64(file);
   }
 };
 
@@ -104,6 +145,9 @@ struct UpdaterPluginTest : ::testing::Test {
     fs::permissions(target, fs::perms(0751));
   }
 
+  // Applied to the plugin's options before each start.
+  std::function<void(UpdaterOptions&)> adjust_options = [](UpdaterOptions&) {};
+
   Result<> start(const std::string& endpoint, std::string pubkey = {}) {
     auto context = config::build_app_context({});
     if (!context) return std::unexpected(context.error());
@@ -114,6 +158,7 @@ struct UpdaterPluginTest : ::testing::Test {
     options.user_agent = user_agent;
     options.executable = target;
     options.ca_file = w.server->ca_file();
+    adjust_options(options);
     AppBuilder builder;
     builder.plugin(std::make_unique<UpdaterPlugin>(std::move(options)));
     headless.emplace();
@@ -142,6 +187,24 @@ struct UpdaterPluginTest : ::testing::Test {
   }
 
   std::string url(const std::string& path) const { return w.server->origin() + "/" + path; }
+
+  // Whether the server was asked for `path` (without the leading slash) since the last call.
+  bool requested(const std::string& path) {
+    auto requests = w.server->requests();
+    bool found = false;
+    for (std::size_t i = seen_requests; i < requests.size(); ++i) found = found || requests[i].path == "/" + path;
+    seen_requests = requests.size();
+    return found;
+  }
+  std::size_t seen_requests = 0;
+
+  std::vector<std::string> channel_events() const {
+    std::vector<std::string> events;
+    for (const auto& [channel, payload] : page->channel_messages) {
+      events.push_back(Json::parse(payload).value("event", ""));
+    }
+    return events;
+  }
 
   void expect_not_installed() const {
     EXPECT_EQ(read_file(target), "#!/bin/sh\necho old\n");
@@ -298,12 +361,8 @@ TEST_F(UpdaterPluginTest, PackagesThatDoNotVerifyAreDeletedAndNothingIsInstalled
   };
   const Case cases[] = {
       {"tampered", "minro-0.7.0-tampered", w.signature, "", "the package signature does not verify"},
-      {"signed by another key", "minro-0.7.0", w.other_key_signature, "", "the package was signed with another key"},
-      {"configured with another key", "minro-0.7.0", w.signature, w.other_keys.pubkey_setting(),
-       "the package was signed with another key"},
       {"signature of another file", "minro-0.7.0", w.other_file_signature, "", "the package signature does not verify"},
       {"truncated download", "truncate/minro-0.7.0", w.signature, "", "cannot fetch"},
-      {"unreadable signature", "minro-0.7.0", "bm90IGEgc2lnbmF0dXJl", "", "the update's signature cannot be read"},
       {"package missing", "no-such-package", w.signature, "", "The requested URL returned error: 404"},
   };
   for (const auto& c : cases) {
@@ -350,11 +409,11 @@ TEST_F(UpdaterPluginTest, InstallChecksAgainWhatItInstalls) {
 
 TEST_F(UpdaterPluginTest, TwoCommandsAtOnceOnOneUpdateAreRefusedNotInterleaved) {
   start_with_feed(feed("0.7.0", url("slow/minro-0.7.0"), w.signature));
-  auto first = check_handle();
-  auto second = check_handle();
+  auto handle = check_handle();
   std::vector<InvokeResponse> answers;
-  for (auto handle : {first, first, second}) {
-    page->invoke_async("plugin:updater|download", Json{{"handle", handle}}, "https://app.tolvhq.io/index.html",
+  for (const char* command : {"download", "download", "download_and_install"}) {
+    page->invoke_async(std::string("plugin:updater|") + command, Json{{"handle", handle}},
+                       "https://app.tolvhq.io/index.html",
                        [&answers](InvokeResponse r) { answers.push_back(std::move(r)); });
   }
   main_thread::run_until([&] { return answers.size() == 3; });
@@ -364,11 +423,129 @@ TEST_F(UpdaterPluginTest, TwoCommandsAtOnceOnOneUpdateAreRefusedNotInterleaved) 
     if (answer.ok) ++done;
     else if (answer.json == "\"another command is already working on this update\"") ++refused;
   }
-  EXPECT_EQ(done, 2) << "each update downloads once, the two updates side by side";
-  EXPECT_EQ(refused, 1);
-  EXPECT_TRUE(call("install", {{"handle", first}}).ok);
+  EXPECT_EQ(done, 1) << "the update downloads once";
+  EXPECT_EQ(refused, 2);
+  if (read_file(target) != w.package) {
+    EXPECT_TRUE(call("install", {{"handle", handle}}).ok);
+  }
   EXPECT_EQ(read_file(target), w.package);
 }
+
+TEST_F(UpdaterPluginTest, TheSignaturesKeyAndAlgorithmAreCheckedWhenTheUpdateIsOfferedBeforeThePackageIsFetched) {
+  struct Case {
+    std::string name;
+    std::string signature;
+    std::string pubkey;  // empty: the signer's
+    std::string error;
+  };
+  const Case cases[] = {
+      {"signed by another key", w.other_key_signature, "", "the update is signed with another key than this program's"},
+      {"configured with another key", w.signature, w.other_keys.pubkey_setting(),
+       "the update is signed with another key than this program's"},
+      {"algorithm that is not Ed25519", w.unknown_algorithm_signature, "",
+       "the update's signature cannot be read: the signature algorithm is not supported"},
+      {"unreadable signature", "bm90IGEgc2lnbmF0dXJl", "", "the update's signature cannot be read"},
+  };
+  // A package large enough that fetching it would cost the user.
+  const std::string package = "zeros/" + std::to_string(200u << 20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(w.root / "feed-key.json", feed("0.7.0", url(package), c.signature));
+    ASSERT_TRUE(start(url("feed-key.json"), c.pubkey));
+    testing::LogCapture log;
+    auto answer = call("check");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.json.find(c.error), std::string::npos) << answer.json;
+    EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {"update", c.error}));
+    EXPECT_FALSE(requested(package)) << "nothing of the package is fetched";
+  }
+}
+
+TEST_F(UpdaterPluginTest, PackagesLargerThanTheLimitAreRefusedAndDeleted) {
+  constexpr std::uint64_t limit = 1u << 20;
+  constexpr std::uint64_t legacy_limit = minisign::max_legacy_package_bytes;
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string signature;
+    std::string error;
+    bool announced;  // the length was known before the body: nothing of it is written
+  };
+  const Case cases[] = {
+      {"announced as too long", "zeros/" + std::to_string(limit + 1), w.signature,
+       "the update package is 1048577 bytes, more than the 1048576 bytes allowed", true},
+      {"running past the limit without a length", "unsized/zeros/" + std::to_string(limit + 1), w.signature,
+       "the update package is longer than the 1048576 bytes allowed", false},
+      {"exactly the limit", "unsized/zeros/" + std::to_string(limit), w.signature,
+       "the package signature does not verify", false},
+      {"legacy signature on a package that does not fit in memory", "zeros/" + std::to_string(legacy_limit + 1),
+       w.legacy_signature, "the update package is 67108865 bytes, more than the 67108864 bytes allowed for a package "
+       "signed with the legacy algorithm", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The legacy case under a limit that it alone exceeds.
+    const std::uint64_t max_bytes = c.signature == w.legacy_signature ? 2 * legacy_limit : limit;
+    adjust_options = [max_bytes](UpdaterOptions& options) { options.max_package_bytes = max_bytes; };
+    write_file(w.root / "feed-large.json", feed("0.7.0", url(c.path), c.signature));
+    ASSERT_TRUE(start(url("feed-large.json")));
+    auto handle = check_handle();
+    testing::LogCapture log;
+    auto answer = call("download", {{"handle", handle}, {"onEvent", {{"channel", 1}}}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.json.find(c.error), std::string::npos) << answer.json;
+    EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {"update", c.error}));
+    if (c.announced) {
+      EXPECT_EQ(channel_events(), std::vector<std::string>{}) << "refused before any byte is kept";
+    }
+    EXPECT_FALSE(download_left_behind());
+    expect_not_installed();
+  }
+}
+
+TEST_F(UpdaterPluginTest, APackageDownloadThatTakesLongerThanTheLimitIsRefused) {
+  adjust_options = [](UpdaterOptions& options) { options.download_time_limit = std::chrono::milliseconds(1500); };
+  start_with_feed(feed("0.7.0", url("trickle/minro-0.7.0"), w.signature));
+  auto handle = check_handle();
+  testing::LogCapture log;
+  auto answer = call("download_and_install", {{"handle", handle}, {"onEvent", {{"channel", 1}}}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.json.find("the update package download took longer than the 1.5 s allowed"), std::string::npos)
+      << answer.json;
+  EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {"update", "took longer than the 1.5 s allowed"}));
+  EXPECT_GT(channel_events().size(), 2u) << "the package was arriving, never stalling";
+  EXPECT_FALSE(download_left_behind());
+  expect_not_installed();
+}
+
+TEST_F(UpdaterPluginTest, ACheckReplacesTheUpdateOfferedBeforeUnlessACommandIsWorkingOnIt) {
+  start_with_feed(feed("0.7.0", url("slow/minro-0.7.0"), w.signature));
+  auto first = check_handle();
+  ASSERT_TRUE(call("download", {{"handle", first}}).ok);
+  ASSERT_TRUE(download_left_behind());
+  std::vector<std::uint64_t> handles{first};
+  for (int i = 0; i < 5; ++i) handles.push_back(check_handle());
+  EXPECT_FALSE(download_left_behind()) << "the replaced update's download is deleted";
+  for (std::size_t i = 0; i + 1 < handles.size(); ++i) {
+    EXPECT_EQ(call("install", {{"handle", handles[i]}}).json,
+              "\"unknown update handle " + std::to_string(handles[i]) + "\"");
+  }
+
+  // An update being downloaded is not taken away from its command; once done it gives way.
+  auto busy = handles.back();
+  std::optional<InvokeResponse> download;
+  page->invoke_async("plugin:updater|download", Json{{"handle", busy}, {"onEvent", {{"channel", 7}}}},
+                     "https://app.tolvhq.io/index.html", [&](InvokeResponse r) { download = std::move(r); });
+  main_thread::run_until([&] { return !page->channel_messages.empty(); });
+  auto latest = check_handle();
+  main_thread::run_until([&] { return download.has_value(); });
+  EXPECT_TRUE(download->ok) << download->json;
+  EXPECT_EQ(call("install", {{"handle", busy}}).json, "\"unknown update handle " + std::to_string(busy) + "\"");
+  EXPECT_FALSE(download_left_behind());
+  EXPECT_TRUE(call("download_and_install", {{"handle", latest}}).ok);
+  EXPECT_EQ(read_file(target), w.package);
+}
+
 
 TEST_F(UpdaterPluginTest, CommandsNeedAHandleThatCheckGave) {
   start_with_feed(feed("0.7.0", url("minro-0.7.0"), w.signature));
@@ -382,6 +559,36 @@ TEST_F(UpdaterPluginTest, CommandsNeedAHandleThatCheckGave) {
   EXPECT_EQ(call("install", {{"handle", "1"}}).json, "\"invalid args for command `install`: expected `handle`\"");
   EXPECT_EQ(call("rollback").json, "\"Command plugin:updater|rollback not allowed by ACL\"");
   expect_not_installed();
+}
+
+TEST_F(UpdaterPluginTest, AnInstallationThatThePackageManagerUpdatesIsNeverReplacedByTheProgram) {
+  if (!private_mounts) GTEST_SKIP() << "needs a mount namespace of its own (run as root)";
+  const std::string expected = "this installation is updated by the system's package manager";
+  for (bool by_build_option : {true, false}) {
+    SCOPED_TRACE(by_build_option ? "built for a system package" : "installed in a folder the user cannot write");
+    // As a system package is: its folder belongs to the system, not to the user.
+    target = w.dir / "system-bin" / "minro";
+    fs::create_directories(target.parent_path());
+    write_file(target, "#!/bin/sh\necho old\n");
+    fs::permissions(target, fs::perms(0751));
+    std::optional<ReadOnlyMount> system_folder;
+    if (!by_build_option) {
+      system_folder.emplace(target.parent_path());
+      ASSERT_TRUE(system_folder->read_only());
+    }
+    adjust_options = [&](UpdaterOptions& options) { options.updates_by_package_manager = by_build_option; };
+    start_with_feed(feed("0.7.0", url("minro-0.7.0"), w.signature));
+    seen_requests = w.server->requests().size();
+    testing::LogCapture log;
+    for (const char* command : {"check", "download", "install", "download_and_install"}) {
+      auto answer = call(command, {{"handle", 1}});
+      EXPECT_FALSE(answer.ok) << command;
+      EXPECT_NE(answer.json.find(expected), std::string::npos) << command << ": " << answer.json;
+    }
+    EXPECT_TRUE(log.has(G_LOG_LEVEL_WARNING, {"update", expected}));
+    EXPECT_TRUE(w.server->requests().size() == seen_requests) << "nothing is fetched";
+    expect_not_installed();
+  }
 }
 
 }  // namespace

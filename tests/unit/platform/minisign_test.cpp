@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "fakes/minisign_keys.hpp"
 #include "fakes/scratch_dir.hpp"
 #include "minro/build_settings.hpp"
@@ -19,15 +21,7 @@ namespace fs = std::filesystem;
 using testing::base64;
 using testing::make_minisign_keys;
 using testing::minisign_signature;
-
-std::string unbase64(std::string_view text) {
-  std::string out(text.size(), '\0');
-  std::size_t length = 0;
-  sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                    &length, nullptr, sodium_base64_VARIANT_ORIGINAL);
-  out.resize(length);
-  return out;
-}
+using testing::unbase64;
 
 void write_file(const fs::path& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -75,6 +69,34 @@ TEST_F(Minisign, SignaturesOfBothAlgorithmsVerifyInMemoryAndOnDisk) {
   }
 }
 
+TEST_F(Minisign, KeyIdsAreWrittenAsMinisignWritesThemInTheKeysComment) {
+  for (const auto& encoded : {std::string(build_settings::updater_pubkey), keys.pubkey_setting()}) {
+    auto file = unbase64(encoded);
+    auto comment = file.substr(0, file.find('\n'));
+    auto id = key_id_text(decode_public_key(encoded)->key_id);
+    EXPECT_TRUE(comment.ends_with(" " + id)) << comment << " / " << id;
+  }
+}
+
+TEST_F(Minisign, LegacySignaturesOverPackagesTooLargeForMemoryAreRefusedUnread) {
+  auto legacy = *decode_signature(minisign_signature(keys, package, true));
+  auto large = dir / "large";
+  for (std::uint64_t size : {max_legacy_package_bytes, max_legacy_package_bytes + 1}) {
+    std::ofstream(large, std::ios::binary | std::ios::trunc).close();
+    fs::resize_file(large, size);  // sparse: costs no disk
+    auto verified = verify_on_disk(key(keys), legacy, large);
+    ASSERT_FALSE(verified);
+    EXPECT_EQ(verified.error().message,
+              size > max_legacy_package_bytes
+                  ? "the update package is 67108865 bytes, more than the 67108864 bytes allowed for a package signed "
+                    "with the legacy algorithm"
+                  : "the package signature does not verify");
+  }
+  // Prehashed signatures are verified streaming, whatever the size.
+  auto prehashed = *decode_signature(minisign_signature(keys, large));
+  EXPECT_TRUE(verify_on_disk(key(keys), prehashed, large));
+}
+
 TEST_F(Minisign, WhatWasNotSignedByTheKeyIsRefused) {
   auto signature = *decode_signature(minisign_signature(keys, package));
   auto legacy = *decode_signature(minisign_signature(keys, package, true));
@@ -86,7 +108,8 @@ TEST_F(Minisign, WhatWasNotSignedByTheKeyIsRefused) {
   EXPECT_FALSE(verify(key(keys), signature, bytes_of(content.substr(0, content.size() - 1)))) << "truncated";
 
   EXPECT_EQ(verify(key(other_keys), signature, bytes_of(content)).error().message,
-            "the package was signed with another key");
+            fmt::format("the update is signed with another key than this program's (key id {}, not {})",
+                        key_id_text(key(keys).key_id), key_id_text(key(other_keys).key_id)));
   // Another key that claims the signer's key id still cannot verify.
   auto impostor = key(other_keys);
   impostor.key_id = key(keys).key_id;

@@ -96,6 +96,19 @@ class ExecutableReplacer final : public PackageInstaller {
     return {};
   }
 
+  Result<> check_replaceable() const override {
+    std::error_code error;
+    auto target = std::filesystem::canonical(target_, error);
+    if (error) return {};  // install says what is wrong with the target
+    // The new file is made beside the old one and renamed over it: both need the folder.
+    auto folder = target.parent_path();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return {};
+    int reason = errno;
+    if (reason != EACCES && reason != EPERM && reason != EROFS) return {};
+    return fail(fmt::format("{} cannot be replaced: its folder {} is not writable: {}", target.string(), folder.string(),
+                            std::strerror(reason)));
+  }
+
  private:
   std::filesystem::path target_;
 };

@@ -52,12 +52,16 @@ Result<std::unique_ptr<Request>> make_request(const std::string& url, const Http
   return request;
 }
 
+std::string transfer_failure(const Request& request, const std::string& url, CURLcode code) {
+  const char* detail = request.error[0] != '\0' ? request.error : curl_easy_strerror(code);
+  return fmt::format("cannot fetch {}: {}", url, detail);
+}
+
 Result<> perform(Request& request, const std::string& url, const std::optional<std::string>& write_failure) {
   CURLcode code = curl_easy_perform(request.easy.get());
   if (code == CURLE_OK) return {};
   if (code == CURLE_WRITE_ERROR && write_failure) return fail(*write_failure);
-  const char* detail = request.error[0] != '\0' ? request.error : curl_easy_strerror(code);
-  return fail(fmt::format("cannot fetch {}: {}", url, detail));
+  return fail(transfer_failure(request, url, code));
 }
 
 struct MemorySink {
@@ -77,35 +81,54 @@ std::size_t write_to_memory(char* data, std::size_t size, std::size_t count, voi
   return length;
 }
 
+std::optional<std::uint64_t> announced_length(CURL* easy) {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+    return static_cast<std::uint64_t>(length);
+  }
+  return std::nullopt;
+}
+
 struct FileSink {
   CURL* easy = nullptr;
   int fd = -1;
   const DownloadObserver* observer = nullptr;
+  std::uint64_t max_bytes = 0;
+  std::uint64_t received = 0;
   bool started = false;
-  std::optional<std::string> failure;
+  std::optional<DownloadError> failure;
 
-  void start() {
-    if (started) return;
-    started = true;
-    curl_off_t length = -1;
-    std::optional<std::uint64_t> known;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
-      known = static_cast<std::uint64_t>(length);
+  // False when the announced length is already too much: then nothing is written at all.
+  bool start() {
+    if (started) return true;
+    auto known = announced_length(easy);
+    if (known && *known > max_bytes) {
+      failure = DownloadError{DownloadError::Kind::too_large, {}, known};
+      return false;
     }
+    started = true;
     if (observer->started) observer->started(known);
+    return true;
   }
 };
 
 std::size_t write_to_file(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   std::size_t length = size * count;
-  sink->start();
+  if (!sink->start()) return 0;
+  // A body without a length (or longer than it said) is cut where it passes the limit.
+  if (length > sink->max_bytes - sink->received) {
+    sink->failure = DownloadError{DownloadError::Kind::too_large, {}, std::nullopt};
+    return 0;
+  }
+  sink->received += length;
   std::size_t written = 0;
   while (written < length) {
     ssize_t n = ::write(sink->fd, data + written, length - written);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      sink->failure = fmt::format("cannot write the download: {}", std::strerror(errno));
+      sink->failure = DownloadError{DownloadError::Kind::transfer,
+                                    fmt::format("cannot write the download: {}", std::strerror(errno)), std::nullopt};
       return 0;
     }
     written += static_cast<std::size_t>(n);
@@ -121,35 +144,52 @@ void init_https_client() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-Result<std::string> https_get(const std::string& url, const HttpsOptions& options, std::size_t max_bytes) {
+Result<std::string> https_get(const std::string& url, const HttpsOptions& options, std::size_t max_bytes,
+                              std::chrono::milliseconds time_limit) {
   auto request = make_request(url, options);
   if (!request) return std::unexpected(request.error());
   MemorySink sink;
   sink.max_bytes = max_bytes;
   CURL* easy = (*request)->easy.get();
   if (curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_to_memory) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) != CURLE_OK) {
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit.count())) != CURLE_OK) {
     return fail("cannot set up an https request");
   }
   if (auto done = perform(**request, url, sink.failure); !done) return std::unexpected(done.error());
   return std::move(sink.body);
 }
 
-Result<> https_download(const std::string& url, const HttpsOptions& options, int fd,
-                        const DownloadObserver& observer) {
+std::expected<void, DownloadError> https_download(const std::string& url, const HttpsOptions& options, int fd,
+                                                  const DownloadObserver& observer, const DownloadLimits& limits) {
+  auto transfer_error = [](std::string message) {
+    return std::unexpected(DownloadError{DownloadError::Kind::transfer, std::move(message), std::nullopt});
+  };
   auto request = make_request(url, options);
-  if (!request) return std::unexpected(request.error());
+  if (!request) return transfer_error(request.error().message);
   CURL* easy = (*request)->easy.get();
   FileSink sink;
   sink.easy = easy;
   sink.fd = fd;
   sink.observer = &observer;
+  sink.max_bytes = limits.max_bytes;
   if (curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_to_file) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) != CURLE_OK) {
-    return fail("cannot set up an https request");
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.time_limit.count())) != CURLE_OK) {
+    return transfer_error("cannot set up an https request");
   }
-  if (auto done = perform(**request, url, sink.failure); !done) return std::unexpected(done.error());
-  sink.start();
+  auto begun = std::chrono::steady_clock::now();
+  CURLcode code = curl_easy_perform(easy);
+  if (code == CURLE_WRITE_ERROR && sink.failure) return std::unexpected(std::move(*sink.failure));
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    // The same code stands for a stalled transfer and a slow connect; only the overall
+    // limit is reported as such.
+    if (std::chrono::steady_clock::now() - begun >= limits.time_limit) {
+      return std::unexpected(DownloadError{DownloadError::Kind::too_slow, {}, std::nullopt});
+    }
+  }
+  if (code != CURLE_OK) return transfer_error(transfer_failure(**request, url, code));
+  if (!sink.start()) return std::unexpected(std::move(*sink.failure));
   if (observer.finished) observer.finished();
   return {};
 }

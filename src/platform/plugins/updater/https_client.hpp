@@ -2,6 +2,7 @@
 // across redirects, with the program's user agent, trusting the system's certificate store.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,9 +22,10 @@ struct HttpsOptions {
 // Sets libcurl up for the process; done once, the first call wins. Safe to call again.
 void init_https_client();
 
-// The body of `url`; an error for a failed transfer, an HTTP error status, or a body
-// longer than `max_bytes`.
-Result<std::string> https_get(const std::string& url, const HttpsOptions& options, std::size_t max_bytes);
+// The body of `url`; an error for a failed transfer, an HTTP error status, a body longer
+// than `max_bytes`, or one that takes longer than `time_limit` to arrive.
+Result<std::string> https_get(const std::string& url, const HttpsOptions& options, std::size_t max_bytes,
+                              std::chrono::milliseconds time_limit);
 
 struct DownloadObserver {
   // Once, before the first chunk (or after an empty body): the body's length when known.
@@ -33,9 +35,25 @@ struct DownloadObserver {
   std::function<void()> finished;
 };
 
-// Streams the body of `url` into the open file `fd`. A transfer that ends before the
-// announced length is an error.
-Result<> https_download(const std::string& url, const HttpsOptions& options, int fd,
-                        const DownloadObserver& observer);
+struct DownloadLimits {
+  std::uint64_t max_bytes = 0;
+  std::chrono::milliseconds time_limit{0};
+};
+
+struct DownloadError {
+  enum class Kind {
+    transfer,   // the transfer failed, or the file could not be written
+    too_large,  // more than `max_bytes`: announced (nothing was written) or running past
+    too_slow,   // not complete within `time_limit`
+  };
+  Kind kind = Kind::transfer;
+  std::string message;  // for `transfer`
+  std::optional<std::uint64_t> announced_length;  // for `too_large`, when the server announced it
+};
+
+// Streams the body of `url` into the open file `fd`, within `limits`. A transfer that ends
+// before the announced length is an error.
+std::expected<void, DownloadError> https_download(const std::string& url, const HttpsOptions& options, int fd,
+                                                  const DownloadObserver& observer, const DownloadLimits& limits);
 
 }  // namespace minro::platform

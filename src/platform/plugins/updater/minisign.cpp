@@ -1,6 +1,7 @@
 #include "platform/plugins/updater/minisign.hpp"
 
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,7 +72,7 @@ Result<std::array<std::uint8_t, N>> decode_fixed(std::string_view line, std::str
 }
 
 Result<> verify_signed(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> signed_bytes) {
-  if (signature.key_id != key.key_id) return fail("the package was signed with another key");
+  if (auto id = check_key_id(key, signature); !id) return id;
   if (crypto_sign_verify_detached(signature.signature.data(), signed_bytes.data(), signed_bytes.size(),
                                   key.key.data()) != 0) {
     return fail("the package signature does not verify");
@@ -86,6 +87,35 @@ Result<> verify_signed(const PublicKey& key, const Signature& signature, std::sp
 }
 
 Result<> read_error() { return fail(fmt::format("cannot read the package: {}", std::strerror(errno))); }
+
+std::unexpected<Error> legacy_too_large(std::uint64_t size) {
+  return fail(fmt::format("the update package is {} bytes, more than the {} bytes allowed for a package signed with "
+                          "the legacy algorithm",
+                          size, max_legacy_package_bytes));
+}
+
+// The whole file, for the legacy algorithm: read into one buffer of its size, so that
+// memory holds the package once and no more.
+Result<std::vector<std::uint8_t>> read_whole_file(int fd) {
+  struct stat status{};
+  if (::fstat(fd, &status) != 0) return std::unexpected(read_error().error());
+  auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size > max_legacy_package_bytes) return legacy_too_large(size);
+  std::vector<std::uint8_t> whole(size);
+  std::size_t filled = 0;
+  for (;;) {
+    // One byte of room beyond the end tells a file that grew since fstat.
+    if (filled == whole.size()) whole.resize(filled + 1);
+    ssize_t n = pread(fd, whole.data() + filled, whole.size() - filled, static_cast<off_t>(filled));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(read_error().error());
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+    if (filled > max_legacy_package_bytes) return legacy_too_large(filled);
+  }
+  whole.resize(filled);
+  return whole;
+}
 
 }  // namespace
 
@@ -140,6 +170,18 @@ Result<Signature> read_signature_file(std::string_view text) {
   return signature;
 }
 
+std::string key_id_text(const KeyId& id) {
+  std::uint64_t value = 0;
+  for (std::size_t i = id.size(); i-- > 0;) value = (value << 8) | id[i];
+  return fmt::format("{:X}", value);
+}
+
+Result<> check_key_id(const PublicKey& key, const Signature& signature) {
+  if (signature.key_id == key.key_id) return {};
+  return fail(fmt::format("the update is signed with another key than this program's (key id {}, not {})",
+                          key_id_text(signature.key_id), key_id_text(key.key_id)));
+}
+
 Result<> verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> message) {
   ensure_sodium();
   if (signature.algorithm == SignatureAlgorithm::legacy) return verify_signed(key, signature, message);
@@ -150,25 +192,25 @@ Result<> verify(const PublicKey& key, const Signature& signature, std::span<cons
 
 Result<> verify_file(const PublicKey& key, const Signature& signature, int fd) {
   ensure_sodium();
+  if (signature.algorithm == SignatureAlgorithm::legacy) {
+    // Another key's package is refused before it is read into memory.
+    if (auto id = check_key_id(key, signature); !id) return id;
+    auto whole = read_whole_file(fd);
+    if (!whole) return std::unexpected(whole.error());
+    return verify_signed(key, signature, *whole);
+  }
   std::vector<std::uint8_t> buffer(64 * 1024);
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, hash_size);
-  std::vector<std::uint8_t> whole;  // the legacy algorithm signs the file itself
   off_t offset = 0;
   for (;;) {
     ssize_t n = pread(fd, buffer.data(), buffer.size(), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return read_error();
     if (n == 0) break;
-    auto chunk = std::span(buffer).first(static_cast<std::size_t>(n));
-    if (signature.algorithm == SignatureAlgorithm::legacy) {
-      whole.insert(whole.end(), chunk.begin(), chunk.end());
-    } else {
-      crypto_generichash_update(&state, chunk.data(), chunk.size());
-    }
+    crypto_generichash_update(&state, buffer.data(), static_cast<std::size_t>(n));
     offset += n;
   }
-  if (signature.algorithm == SignatureAlgorithm::legacy) return verify_signed(key, signature, whole);
   std::array<std::uint8_t, hash_size> hash{};
   crypto_generichash_final(&state, hash.data(), hash.size());
   return verify_signed(key, signature, hash);

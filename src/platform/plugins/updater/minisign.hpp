@@ -22,6 +22,10 @@ namespace minro::platform::minisign {
 
 using KeyId = std::array<std::uint8_t, 8>;
 
+// The legacy algorithm signs the package itself, which libsodium verifies only whole and in
+// memory; larger packages signed that way are refused.
+inline constexpr std::uint64_t max_legacy_package_bytes = 64u << 20;
+
 struct PublicKey {
   KeyId key_id{};
   std::array<std::uint8_t, 32> key{};
@@ -48,9 +52,16 @@ Result<Signature> decode_signature(std::string_view encoded);
 Result<PublicKey> read_public_key_file(std::string_view text);
 Result<Signature> read_signature_file(std::string_view text);
 
+// Whether `signature` claims to be made with `key`: the same key id (the algorithm, Ed25519
+// in both of its forms, was checked when the signature was read). Says which keys differ.
+Result<> check_key_id(const PublicKey& key, const Signature& signature);
+// A key id as minisign prints it in a key's comment: its little-endian value in hexadecimal.
+std::string key_id_text(const KeyId& id);
+
 // Checks the key id, the signature over `message` and the trusted comment's signature.
 Result<> verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> message);
-// The same for the whole content of the open file `fd`, read from its start.
+// The same for the whole content of the open file `fd`, read from its start; a legacy
+// signature over more than `max_legacy_package_bytes` is refused without reading.
 Result<> verify_file(const PublicKey& key, const Signature& signature, int fd);
 
 }  // namespace minro::platform::minisign

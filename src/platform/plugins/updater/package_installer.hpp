@@ -19,6 +19,9 @@ class PackageInstaller {
   // Installs the package file. The installed program stays intact when this fails, and
   // nothing that `check` refuses is installed or run.
   virtual Result<> install(const std::filesystem::path& package, const PackageCheck& check) = 0;
+  // An error when this user can never install here (the program lives in a folder the
+  // user may not write, as a system package does), so nothing needs to be fetched.
+  virtual Result<> check_replaceable() const = 0;
 };
 
 // Linux: the program is one self-contained executable file and the package is the new

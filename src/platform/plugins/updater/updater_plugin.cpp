@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/core/app.hpp"
+#include "platform/core/log.hpp"
 #include "platform/core/url.hpp"
 #include "platform/plugins/running_program.hpp"
 #include "platform/plugins/updater/https_client.hpp"
@@ -22,8 +25,22 @@
 namespace minro::platform {
 namespace {
 
-// A feed is a few hundred bytes; anything near this is not a feed.
+// A feed is a few hundred bytes; anything near this is not a feed, and it comes at once.
 constexpr std::size_t max_feed_bytes = 1024 * 1024;
+constexpr std::chrono::seconds feed_time_limit{60};
+
+constexpr std::string_view by_package_manager = "this installation is updated by the system's package manager";
+
+// An update the program will not take, and why: answered to the page and logged for the
+// user or administrator who wonders why the program stays at its version.
+std::unexpected<Error> refused(std::string reason) {
+  log::warning("update refused: {}", reason);
+  return fail(std::move(reason));
+}
+
+std::string seconds_text(std::chrono::milliseconds duration) {
+  return fmt::format("{:g}", static_cast<double>(duration.count()) / 1000.0);
+}
 
 struct DownloadedPackage {
   PrivateTempDir dir;  // removing it deletes the package
@@ -31,10 +48,12 @@ struct DownloadedPackage {
   minisign::Signature signature;
 };
 
-// One update that check offered, kept under its handle until it is installed.
+// One update that check offered, kept under its handle until it is installed or a later
+// check replaces it.
 struct PendingUpdate {
   Json metadata;
   FeedPackage package;
+  minisign::Signature signature;  // read from the feed, made with the program's key
   bool busy = false;  // a command works on it; guarded by the core's mutex
   std::optional<DownloadedPackage> downloaded;
 };
@@ -104,26 +123,33 @@ struct UpdaterPlugin::Core {
   std::optional<Error> installer_error;  // why install cannot work here
 
   std::mutex mutex;
+  // The latest offered update, and older ones only while a command still works on them:
+  // a page that checks again and again does not pile up updates and their downloads.
   std::map<std::uint64_t, std::shared_ptr<PendingUpdate>> updates;
+  std::uint64_t latest_handle = 0;  // 0: the last check offered nothing
   std::uint64_t next_handle = 1;
 
   // Marks the update busy for the life of the claim, so that two commands never work on
-  // one update at once.
+  // one update at once. An update that a later check replaced goes with its last claim.
   class Claim {
    public:
-    Claim(Core& core, std::shared_ptr<PendingUpdate> update) : core_(&core), update_(std::move(update)) {}
-    Claim(Claim&& other) noexcept : core_(other.core_), update_(std::move(other.update_)) {}
+    Claim(Core& core, std::uint64_t handle, std::shared_ptr<PendingUpdate> update)
+        : core_(&core), handle_(handle), update_(std::move(update)) {}
+    Claim(Claim&& other) noexcept : core_(other.core_), handle_(other.handle_), update_(std::move(other.update_)) {}
     Claim(const Claim&) = delete;
     ~Claim() {
       if (!update_) return;
       std::lock_guard lock(core_->mutex);
       update_->busy = false;
+      // Its download, if any, is deleted when `update_` goes, after the lock.
+      if (handle_ != core_->latest_handle) core_->updates.erase(handle_);
     }
     PendingUpdate& operator*() const { return *update_; }
     PendingUpdate* operator->() const { return update_.get(); }
 
    private:
     Core* core_;
+    std::uint64_t handle_;
     std::shared_ptr<PendingUpdate> update_;
   };
 
@@ -133,13 +159,40 @@ struct UpdaterPlugin::Core {
     if (it == updates.end()) return fail(fmt::format("unknown update handle {}", handle));
     if (it->second->busy) return fail("another command is already working on this update");
     it->second->busy = true;
-    return Claim(*this, it->second);
+    return Claim(*this, handle, it->second);
+  }
+
+  // Makes `update` (or nothing) the latest offer; the idle offers before it are dropped.
+  void replace_offers(std::uint64_t handle, std::shared_ptr<PendingUpdate> update) {
+    std::vector<std::shared_ptr<PendingUpdate>> dropped;  // deleted after the lock
+    std::lock_guard lock(mutex);
+    for (auto it = updates.begin(); it != updates.end();) {
+      if (it->second->busy) {
+        ++it;
+        continue;
+      }
+      dropped.push_back(std::move(it->second));
+      it = updates.erase(it);
+    }
+    latest_handle = handle;
+    if (update) updates.emplace(handle, std::move(update));
+  }
+
+  // Why this installation takes no update from the program itself; nothing when it does.
+  Result<> updates_allowed() const {
+    if (options.updates_by_package_manager) return refused(std::string(by_package_manager));
+    if (installer) {
+      if (auto replaceable = installer->check_replaceable(); !replaceable) {
+        return refused(fmt::format("{} ({})", by_package_manager, replaceable.error().message));
+      }
+    }
+    return {};
   }
 
   Result<Json> check() {
     std::optional<Error> last_error;
     for (const auto& endpoint : settings.endpoints) {
-      auto body = https_get(endpoint, https, max_feed_bytes);
+      auto body = https_get(endpoint, https, max_feed_bytes, feed_time_limit);
       if (!body) {
         last_error = body.error();
         continue;
@@ -149,62 +202,99 @@ struct UpdaterPlugin::Core {
         last_error = feed.error();
         continue;
       }
-      if (!(feed->version > current_version)) return Json(nullptr);
+      if (!(feed->version > current_version)) {
+        replace_offers(0, nullptr);
+        return Json(nullptr);
+      }
       auto package = select_package(*feed, current_target());
       if (!package) {
         last_error = package.error();
         continue;
       }
+      // The feed carries the signature: a package that the program's key cannot have
+      // signed is refused now, before any byte of it is fetched.
+      auto signature = minisign::decode_signature(package->signature);
+      if (!signature) return refused(fmt::format("the update's signature cannot be read: {}", signature.error().message));
+      if (auto key = minisign::check_key_id(settings.pubkey, *signature); !key) return refused(key.error().message);
+
       auto update = std::make_shared<PendingUpdate>();
       update->package = std::move(*package);
-      std::lock_guard lock(mutex);
-      std::uint64_t handle = next_handle++;
+      update->signature = std::move(*signature);
+      std::uint64_t handle = 0;
+      {
+        std::lock_guard lock(mutex);
+        handle = next_handle++;
+      }
       update->metadata = Json{{"handle", handle},
                               {"currentVersion", current_version.to_string()},
                               {"version", feed->version.to_string()},
                               {"date", feed->pub_date ? Json(*feed->pub_date) : Json(nullptr)},
                               {"notes", feed->notes}};
-      updates.emplace(handle, update);
-      return update->metadata;
+      Json metadata = update->metadata;
+      replace_offers(handle, std::move(update));
+      return metadata;
     }
     return std::unexpected(last_error.value_or(Error{"no update endpoint is configured"}));
   }
 
   Result<> download(PendingUpdate& update, const DownloadObserver& observer) {
-    auto signature = minisign::decode_signature(update.package.signature);
-    if (!signature) return fail(fmt::format("the update's signature cannot be read: {}", signature.error().message));
+    const bool legacy = update.signature.algorithm == minisign::SignatureAlgorithm::legacy;
+    DownloadLimits limits{options.max_package_bytes, options.download_time_limit};
+    // What the legacy algorithm cannot verify is not worth fetching.
+    const bool legacy_limit = legacy && minisign::max_legacy_package_bytes < limits.max_bytes;
+    if (legacy_limit) limits.max_bytes = minisign::max_legacy_package_bytes;
+
     auto dir = PrivateTempDir::create("minro-update-");
     if (!dir) return std::unexpected(dir.error());
     auto file = dir->path() / package_file_name(update.package.url);
     UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) return fail(fmt::format("cannot create the download file: {}", std::strerror(errno)));
     // Every early return below drops `dir`, which deletes what was downloaded.
-    if (auto fetched = https_download(update.package.url, https, fd.get(), observer); !fetched) return fetched;
-    if (auto verified = minisign::verify_file(settings.pubkey, *signature, fd.get()); !verified) {
-      return fail(fmt::format("the update package was refused: {}", verified.error().message));
+    if (auto fetched = https_download(update.package.url, https, fd.get(), observer, limits); !fetched) {
+      return download_refusal(fetched.error(), limits, legacy_limit);
+    }
+    if (auto verified = minisign::verify_file(settings.pubkey, update.signature, fd.get()); !verified) {
+      return refused(fmt::format("the update package was refused: {}", verified.error().message));
     }
     if (fd.close() != 0) return fail(fmt::format("cannot write the download file: {}", std::strerror(errno)));
-    update.downloaded = DownloadedPackage{std::move(*dir), std::move(file), std::move(*signature)};
+    update.downloaded = DownloadedPackage{std::move(*dir), std::move(file), update.signature};
     return {};
+  }
+
+  static std::unexpected<Error> download_refusal(const DownloadError& error, const DownloadLimits& limits,
+                                                 bool legacy_limit) {
+    using Kind = DownloadError::Kind;
+    if (error.kind == Kind::transfer) return fail(error.message);
+    if (error.kind == Kind::too_slow) {
+      return refused(fmt::format("the update package download took longer than the {} s allowed",
+                                 seconds_text(limits.time_limit)));
+    }
+    std::string_view which = legacy_limit ? " for a package signed with the legacy algorithm" : "";
+    if (error.announced_length) {
+      return refused(fmt::format("the update package is {} bytes, more than the {} bytes allowed{}",
+                                 *error.announced_length, limits.max_bytes, which));
+    }
+    return refused(fmt::format("the update package is longer than the {} bytes allowed{}", limits.max_bytes, which));
   }
 
   Result<> install(std::uint64_t handle, PendingUpdate& update) {
     if (!update.downloaded) return fail("the update has not been downloaded");
     if (installer_error) return std::unexpected(*installer_error);
-    bool refused = false;
+    bool was_refused = false;
     const auto& package = *update.downloaded;
     auto installed = installer->install(package.file, [&](int fd) -> Result<> {
       auto verified = minisign::verify_file(settings.pubkey, package.signature, fd);
       if (verified) return {};
-      refused = true;
-      return fail(fmt::format("the update package was refused: {}", verified.error().message));
+      was_refused = true;
+      return refused(fmt::format("the update package was refused: {}", verified.error().message));
     });
     // A package that no longer verifies is not kept for another try.
-    if (refused) update.downloaded.reset();
+    if (was_refused) update.downloaded.reset();
     if (!installed) return installed;
     update.downloaded.reset();
     std::lock_guard lock(mutex);
     updates.erase(handle);
+    if (latest_handle == handle) latest_handle = 0;
     return {};
   }
 
@@ -283,7 +373,11 @@ bool UpdaterPlugin::invoke(std::string_view command, Invocation&& invocation) {
   auto core = core_;
   Runtime& runtime = core->app->runtime();
   if (command == "check") {
-    runtime.spawn(answer_from_pool(runtime, std::move(invocation.responder), [core] { return core->check(); }));
+    auto job = [core]() -> Result<Json> {
+      if (auto allowed = core->updates_allowed(); !allowed) return std::unexpected(allowed.error());
+      return core->check();
+    };
+    runtime.spawn(answer_from_pool(runtime, std::move(invocation.responder), std::move(job)));
     return true;
   }
   bool download = command == "download";
@@ -299,6 +393,7 @@ bool UpdaterPlugin::invoke(std::string_view command, Invocation&& invocation) {
   auto observer = core->observer_for(invocation.message.caller.webview, args->channel);
   auto job = [core, handle = args->handle, observer = std::move(observer), download, install,
               both]() -> Result<Json> {
+    if (auto allowed = core->updates_allowed(); !allowed) return std::unexpected(allowed.error());
     auto update = core->claim(handle);
     if (!update) return std::unexpected(update.error());
     if (download || both) {

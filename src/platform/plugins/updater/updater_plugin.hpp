@@ -12,11 +12,14 @@
 //   for each chunk, and {"event":"Finished"} when the transfer is complete.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "minro/build_settings.hpp"
 #include "platform/core/plugin.hpp"
 
 namespace minro::platform {
@@ -28,6 +31,11 @@ struct UpdaterOptions {
   std::optional<std::filesystem::path> executable;
   // A CA bundle trusted instead of the system's store (tests with their own certificate).
   std::optional<std::string> ca_file;
+  // A package download is refused when it is longer, or takes longer, than this.
+  std::uint64_t max_package_bytes = build_settings::update_max_package_bytes;
+  std::chrono::milliseconds download_time_limit = std::chrono::seconds(build_settings::update_download_time_limit_seconds);
+  // A system package: the package manager replaces the executable, never the program itself.
+  bool updates_by_package_manager = build_settings::updates_by_package_manager;
 };
 
 class UpdaterPlugin final : public Plugin {

@@ -29,6 +29,9 @@ class WindowsInstaller final : public PackageInstaller {
     return fail(fmt::format("cannot run `{}`: Windows installers run only on Windows", fmt::join(command, " ")));
   }
 
+  // msiexec asks for elevation itself.
+  Result<> check_replaceable() const override { return {}; }
+
  private:
   std::string install_mode_;
 };
