@@ -5,10 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
+#include "fakes/python_server.hpp"
 #include "fakes/run_command.hpp"
 #include "platform/core/json.hpp"
 
@@ -27,16 +26,12 @@ HttpsTestServer::HttpsTestServer(std::filesystem::path root, std::filesystem::pa
     return;
   }
   auto port_file = work_dir_ / "port";
-  std::filesystem::remove(port_file);
-  server_.emplace_back(std::vector<std::string>{"python3", MINRO_SOURCE_DIR "/tests/fakes/https_test_server.py",
-                                                root_.string(), cert.string(), key.string(), port_file.string(),
-                                                (work_dir_ / "requests.log").string()});
-  for (int i = 0; i < 200 && port_ == 0; ++i) {
-    std::ifstream in(port_file);
-    int port = 0;
-    if (in >> port && port > 0) port_ = static_cast<std::uint16_t>(port);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  auto server = start_python_server("https_test_server.py",
+                                    {root_.string(), cert.string(), key.string(), port_file.string(),
+                                     (work_dir_ / "requests.log").string()},
+                                    port_file);
+  port_ = server.port;
+  server_.push_back(std::move(server.process));
   if (port_ == 0) error_ = "the https test server did not start";
 }
 

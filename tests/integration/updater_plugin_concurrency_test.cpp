@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,9 +19,11 @@
 #include "fakes/https_test_server.hpp"
 #include "fakes/log_capture.hpp"
 #include "fakes/minisign_keys.hpp"
+#include "fakes/proxy_test_server.hpp"
 #include "fakes/run_command.hpp"
 #include "fakes/scratch_dir.hpp"
 #include "platform/core/main_thread.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/plugins/updater/minisign.hpp"
 
 namespace minro::platform {
@@ -38,6 +41,39 @@ constexpr const char* user_agent = "minro-updater-test/1.0";
 const bool private_mounts = [] {
   return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }();
+
+// A GNOME session whose settings live in this process only (GSettings' memory backend), so
+// that a test can set the desktop's proxy as the user does in the settings; until then
+// they say "no proxy", as GNOME's defaults do. Set before any thread starts.
+const bool gnome_session = [] {
+  return ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1) == 0 && ::setenv("GSETTINGS_BACKEND", "memory", 1) == 0;
+}();
+
+// The desktop's proxy settings (org.gnome.system.proxy), back to "none" when the object goes.
+class DesktopProxySettings {
+ public:
+  DesktopProxySettings() = default;
+  DesktopProxySettings(const DesktopProxySettings&) = delete;
+  DesktopProxySettings& operator=(const DesktopProxySettings&) = delete;
+  ~DesktopProxySettings() { g_settings_set_string(proxy_.get(), "mode", "none"); }
+
+  // Manual proxies for https and SOCKS (a port of 0 leaves one unset), for every host:
+  // the default exceptions include loopback, where the tests' servers are.
+  void manual(int https_port, int socks_port) {
+    const char* no_exceptions[] = {nullptr};
+    g_settings_set_strv(proxy_.get(), "ignore-hosts", no_exceptions);
+    g_settings_set_string(https_.get(), "host", https_port != 0 ? "127.0.0.1" : "");
+    g_settings_set_int(https_.get(), "port", https_port);
+    g_settings_set_string(socks_.get(), "host", socks_port != 0 ? "127.0.0.1" : "");
+    g_settings_set_int(socks_.get(), "port", socks_port);
+    g_settings_set_string(proxy_.get(), "mode", "manual");
+  }
+
+ private:
+  gtk::GObjectPtr<GSettings> proxy_ = gtk::adopt(g_settings_new("org.gnome.system.proxy"));
+  gtk::GObjectPtr<GSettings> https_ = gtk::adopt(g_settings_new("org.gnome.system.proxy.https"));
+  gtk::GObjectPtr<GSettings> socks_ = gtk::adopt(g_settings_new("org.gnome.system.proxy.socks"));
+};
 
 // `dir` read-only for as long as the object lives.
 class ReadOnlyMount {
@@ -559,6 +595,49 @@ TEST_F(UpdaterPluginTest, CommandsNeedAHandleThatCheckGave) {
   EXPECT_EQ(call("install", {{"handle", "1"}}).json, "\"invalid args for command `install`: expected `handle`\"");
   EXPECT_EQ(call("rollback").json, "\"Command plugin:updater|rollback not allowed by ACL\"");
   expect_not_installed();
+}
+
+TEST_F(UpdaterPluginTest, CheckAndDownloadGoThroughTheDesktopsProxyAsThePageDoes) {
+  ASSERT_TRUE(gnome_session);
+  testing::ProxyTestServer proxy(w.dir / "proxy");
+  ASSERT_TRUE(proxy.running());
+  const std::string server = "127.0.0.1:" + std::to_string(w.server->port());
+  struct Case {
+    std::string name;
+    int https_port, socks_port;
+    std::string kind;  // empty: direct
+  };
+  const Case cases[] = {
+      {"an https proxy", proxy.port(), 0, "http"},
+      {"a SOCKS proxy", 0, proxy.port(), "socks5"},
+      {"no proxy in the desktop's settings, one in the environment", 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopProxySettings settings;
+    if (!c.kind.empty()) settings.manual(c.https_port, c.socks_port);
+    // The desktop's answer counts, not libcurl's reading of the environment: this proxy
+    // does not exist.
+    ::setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(testing::closed_loopback_port())).c_str(), 1);
+    write_file(target, "#!/bin/sh\necho old\n");
+    start_with_feed(feed("0.7.0", url("minro-0.7.0"), w.signature));
+    auto before = proxy.connections().size();
+    auto answer = call("download_and_install", {{"handle", check_handle()}});
+    ::unsetenv("https_proxy");
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(read_file(target), w.package);
+    auto connections = proxy.connections();
+    connections.erase(connections.begin(), connections.begin() + static_cast<std::ptrdiff_t>(before));
+    if (c.kind.empty()) {
+      EXPECT_TRUE(connections.empty()) << "direct";
+      continue;
+    }
+    ASSERT_EQ(connections.size(), 2u) << "the feed and the package";
+    for (const auto& connection : connections) {
+      EXPECT_EQ(connection.kind, c.kind);
+      EXPECT_EQ(connection.target, server);
+    }
+  }
 }
 
 TEST_F(UpdaterPluginTest, AnInstallationThatThePackageManagerUpdatesIsNeverReplacedByTheProgram) {

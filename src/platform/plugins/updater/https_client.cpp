@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/plugins/updater/desktop_proxy.hpp"
+
 namespace minro::platform {
 namespace {
 
@@ -49,6 +51,15 @@ Result<std::unique_ptr<Request>> make_request(const std::string& url, const Http
             curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
   if (ok && options.ca_file) ok = curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file->c_str()) == CURLE_OK;
   if (!ok) return fail("cannot set up an https request");
+  // The desktop's proxy, as the web view has it; the resolver also decided which hosts go
+  // direct, so libcurl's own reading of no_proxy is turned off. A redirect keeps the proxy
+  // of the first address.
+  auto proxy = desktop_proxy_for(url);
+  if (!proxy) return std::unexpected(proxy.error());
+  if (curl_easy_setopt(easy, CURLOPT_PROXY, proxy->c_str()) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_NOPROXY, "") != CURLE_OK) {
+    return fail("cannot set up an https request");
+  }
   return request;
 }
 

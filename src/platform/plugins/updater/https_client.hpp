@@ -1,5 +1,6 @@
 // HTTPS GET requests with libcurl, for the update feed and its packages: https only, also
-// across redirects, with the program's user agent, trusting the system's certificate store.
+// across redirects, with the program's user agent, through the desktop's proxy (see
+// desktop_proxy.hpp), trusting the system's certificate store.
 #pragma once
 
 #include <chrono>
