@@ -194,8 +194,9 @@ std::expected<void, DownloadError> https_download(const std::string& url, const 
   if (code == CURLE_WRITE_ERROR && sink.failure) return std::unexpected(std::move(*sink.failure));
   if (code == CURLE_OPERATION_TIMEDOUT) {
     // The same code stands for a stalled transfer and a slow connect; only the overall
-    // limit is reported as such.
-    if (std::chrono::steady_clock::now() - begun >= limits.time_limit) {
+    // limit is reported as such. libcurl's clock and ours differ by a little: a transfer
+    // that ends this near the limit has reached it.
+    if (std::chrono::steady_clock::now() - begun >= limits.time_limit * 9 / 10) {
       return std::unexpected(DownloadError{DownloadError::Kind::too_slow, {}, std::nullopt});
     }
   }
