@@ -5,11 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
 
 #include "fakes/python_server.hpp"
 #include "fakes/run_command.hpp"
-#include "platform/core/json.hpp"
 
 namespace minro::testing {
 
@@ -39,10 +37,7 @@ std::string HttpsTestServer::origin() const { return "https://127.0.0.1:" + std:
 
 std::vector<ServedRequest> HttpsTestServer::requests() const {
   std::vector<ServedRequest> out;
-  std::ifstream in(work_dir_ / "requests.log");
-  for (std::string line; std::getline(in, line);) {
-    auto entry = platform::Json::parse(line, nullptr, false);
-    if (entry.is_discarded()) continue;
+  for (const auto& entry : read_json_lines(work_dir_ / "requests.log")) {
     out.push_back({entry.value("path", ""), entry.value("user_agent", "")});
   }
   return out;

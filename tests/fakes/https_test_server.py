@@ -21,6 +21,8 @@ import sys
 import threading
 import time
 
+from port_file import announce_port
+
 MODES = ("truncate", "unsized", "redirect", "slow", "trickle")
 
 
@@ -110,9 +112,7 @@ def main():
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
-    with open(port_file + ".tmp", "w") as out:
-        out.write(str(server.server_address[1]))
-    os.rename(port_file + ".tmp", port_file)
+    announce_port(server, port_file)
     server.serve_forever()
 
 

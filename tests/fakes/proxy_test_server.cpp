@@ -1,9 +1,6 @@
 #include "fakes/proxy_test_server.hpp"
 
-#include <fstream>
-
 #include "fakes/python_server.hpp"
-#include "platform/core/json.hpp"
 
 namespace minro::testing {
 
@@ -18,10 +15,7 @@ ProxyTestServer::ProxyTestServer(std::filesystem::path work_dir) : work_dir_(std
 
 std::vector<ProxiedConnection> ProxyTestServer::connections() const {
   std::vector<ProxiedConnection> out;
-  std::ifstream in(work_dir_ / "tunnels.log");
-  for (std::string line; std::getline(in, line);) {
-    auto entry = platform::Json::parse(line, nullptr, false);
-    if (entry.is_discarded()) continue;
+  for (const auto& entry : read_json_lines(work_dir_ / "tunnels.log")) {
     out.push_back({entry.value("kind", ""), entry.value("target", "")});
   }
   return out;

@@ -8,13 +8,14 @@ the proxy listens.
 """
 import ipaddress
 import json
-import os
 import select
 import socket
 import socketserver
 import struct
 import sys
 import threading
+
+from port_file import announce_port
 
 
 def read_exactly(sock, count):
@@ -127,9 +128,7 @@ def main():
         allow_reuse_address = True
 
     server = Server(("127.0.0.1", 0), Handler)
-    with open(port_file + ".tmp", "w") as out:
-        out.write(str(server.server_address[1]))
-    os.rename(port_file + ".tmp", port_file)
+    announce_port(server, port_file)
     server.serve_forever()
 
 

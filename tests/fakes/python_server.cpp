@@ -21,4 +21,14 @@ PythonServer start_python_server(const std::string& script, std::vector<std::str
   return server;
 }
 
+std::vector<platform::Json> read_json_lines(const std::filesystem::path& log) {
+  std::vector<platform::Json> out;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    auto entry = platform::Json::parse(line, nullptr, false);
+    if (!entry.is_discarded()) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
 }  // namespace minro::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/subprocess.hpp"
+#include "platform/core/json.hpp"
 
 namespace minro::testing {
 
@@ -21,5 +22,8 @@ struct PythonServer {
 // `port_file`, and waits for the port.
 PythonServer start_python_server(const std::string& script, std::vector<std::string> arguments,
                                  const std::filesystem::path& port_file);
+
+// What such a server logged: one JSON object a line; a line cut short is skipped.
+std::vector<platform::Json> read_json_lines(const std::filesystem::path& log);
 
 }  // namespace minro::testing
