@@ -19,6 +19,11 @@ deb=$("$root/scripts/package" "$package_build" 2>"$work/package.log") ||
   harness_fail "scripts/package failed: $(cat "$work/package.log")"
 [ -f "$deb" ] || harness_fail "scripts/package named no package: [$deb]"
 
+# A system install is updated by the package manager: the package's build says so.
+harness_check "built to leave updates to the package manager" true \
+  "$(sed -n 's/.*inline constexpr bool updates_by_package_manager = \(.*\);/\1/p' \
+      "$package_build/generated/minro/build_settings.hpp")"
+
 field() { dpkg-deb -f "$deb" "$1"; }
 harness_check "package name" "$(harness_build_setting package_name)" "$(field Package)"
 harness_check "version" "$(harness_build_setting version)" "$(field Version)"
