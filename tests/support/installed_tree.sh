@@ -7,7 +7,7 @@ PRODUCT_NAME=$(harness_build_setting product_name)
 DESCRIPTION=$(harness_build_setting package_description)
 
 # The command line of a desktop entry's Exec key, one argument a line, read by the rules
-# of the desktop entry specification: string escapes first, then quoting.
+# of the desktop entry format: string escapes first, then quoting.
 desktop_entry_exec() {  # file
   python3 - "$1" <<'PY'
 import sys
