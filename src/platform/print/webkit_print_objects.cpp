@@ -22,7 +22,7 @@
 #include "platform/core/main_thread.hpp"
 #include "platform/core/thread.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
-#include "platform/plugins/updater/private_temp_dir.hpp"
+#include "platform/core/private_temp_dir.hpp"
 #include "platform/print/cups_job_submission.hpp"
 #include "platform/print/print_sheet.hpp"
 #include "platform/print/webkit_print_settings.hpp"

@@ -17,7 +17,7 @@
 #include "platform/plugins/running_program.hpp"
 #include "platform/plugins/updater/https_client.hpp"
 #include "platform/plugins/updater/package_installer.hpp"
-#include "platform/plugins/updater/private_temp_dir.hpp"
+#include "platform/core/private_temp_dir.hpp"
 #include "platform/core/unique_fd.hpp"
 #include "platform/plugins/updater/update_feed.hpp"
 #include "platform/plugins/updater/updater_settings.hpp"

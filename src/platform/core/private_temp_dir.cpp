@@ -1,4 +1,4 @@
-#include "platform/plugins/updater/private_temp_dir.hpp"
+#include "platform/core/private_temp_dir.hpp"
 
 #include <stdlib.h>
 
