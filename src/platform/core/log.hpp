@@ -20,16 +20,14 @@ inline constexpr std::string_view domain = "minro";
 void warning(std::string_view message);
 void debug(std::string_view message);
 
-template <class... Args>
-  requires(sizeof...(Args) > 0)
-void warning(fmt::format_string<Args...> format, Args&&... args) {
-  warning(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
+template <class Arg, class... Args>
+void warning(fmt::format_string<Arg, Args...> format, Arg&& arg, Args&&... args) {
+  warning(std::string_view(fmt::format(format, std::forward<Arg>(arg), std::forward<Args>(args)...)));
 }
 
-template <class... Args>
-  requires(sizeof...(Args) > 0)
-void debug(fmt::format_string<Args...> format, Args&&... args) {
-  debug(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
+template <class Arg, class... Args>
+void debug(fmt::format_string<Arg, Args...> format, Arg&& arg, Args&&... args) {
+  debug(std::string_view(fmt::format(format, std::forward<Arg>(arg), std::forward<Args>(args)...)));
 }
 
 // A failure that something polled meets again and again (the printer monitor asks every few
