@@ -91,9 +91,9 @@ Result<AppContext> build_app_context(EmbeddedAssets assets) {
   // 9. Package identity.
   auto semver = SemVer::parse(std::string(build_settings::version));
   if (!semver) return fail(fmt::format("invalid version `{}`", build_settings::version));
-  context.package_identity = PackageIdentity{std::string(build_settings::product_name), std::move(*semver), "",
-                                             std::string(build_settings::package_description),
-                                             std::string(build_settings::package_name)};
+  context.package_identity =
+      PackageIdentity{std::string(build_settings::product_name), std::move(*semver), "",
+                      std::string(build_settings::package_description), std::string(build_settings::package_name)};
 
   // 10. The permission set.
   auto permissions = build_permission_set();

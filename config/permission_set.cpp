@@ -20,8 +20,7 @@ constexpr std::array<std::string_view, 2> app_commands = {"print_page", "printer
 constexpr std::array<std::string_view, 4> global_shortcut_commands = {"is_registered", "register", "unregister",
                                                                       "unregister_all"};
 constexpr std::array<std::string_view, 2> process_commands = {"exit", "restart"};
-constexpr std::array<std::string_view, 4> updater_commands = {"check", "download", "download_and_install",
-                                                              "install"};
+constexpr std::array<std::string_view, 4> updater_commands = {"check", "download", "download_and_install", "install"};
 
 // Every command the page may invoke, in name order.
 constexpr std::array<std::string_view, 15> granted_command_names = {

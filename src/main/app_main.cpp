@@ -13,8 +13,8 @@ namespace minro {
 
 using namespace platform;
 
-Result<AppContext> run_context_thread(
-    const std::function<Result<AppContext>(EmbeddedAssets)>& build_context, EmbeddedAssets assets) {
+Result<AppContext> run_context_thread(const std::function<Result<AppContext>(EmbeddedAssets)>& build_context,
+                                      EmbeddedAssets assets) {
   return build_context(std::move(assets));
 }
 
@@ -30,8 +30,7 @@ void app_main(ProgramParts parts) {
   EmbeddedAssets assets;
   std::optional<Result<AppContext>> built;
   auto thread = parts.spawn_thread(
-      ThreadOptions{"app-context", context_thread_stack_size},
-      [&built, &parts, assets = std::move(assets)]() mutable {
+      ThreadOptions{"app-context", context_thread_stack_size}, [&built, &parts, assets = std::move(assets)]() mutable {
         // An exception must not leave this thread: it would abort the process instead of
         // taking the fatal path below, which every failure of the context takes.
         try {

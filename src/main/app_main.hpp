@@ -19,8 +19,7 @@ struct ProgramParts {
   platform::CommandHandler command_handler;
   std::function<platform::Result<platform::AppContext>(platform::EmbeddedAssets)> build_context;
   std::function<std::unique_ptr<platform::WindowBackend>()> window_backend;
-  std::function<platform::Result<platform::JoinableThread>(platform::ThreadOptions,
-                                                            std::move_only_function<void()>)>
+  std::function<platform::Result<platform::JoinableThread>(platform::ThreadOptions, std::move_only_function<void()>)>
       spawn_thread = platform::spawn_thread;
 };
 

@@ -2,8 +2,7 @@
 
 namespace minro {
 
-bool command_dispatcher(platform::Invocation&& invocation, const CommandTasks& tasks,
-                        platform::Runtime& runtime) {
+bool command_dispatcher(platform::Invocation&& invocation, const CommandTasks& tasks, platform::Runtime& runtime) {
   // Exact bytes: no trimming, no case folding.
   const std::string& name = invocation.message.command;
   if (name == "print_page" && tasks.print_page) {

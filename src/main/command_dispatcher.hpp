@@ -16,7 +16,6 @@ struct CommandTasks {
 };
 
 // True when a task now owns the call; false, leaving the call untouched, for any other name.
-bool command_dispatcher(platform::Invocation&& invocation, const CommandTasks& tasks,
-                        platform::Runtime& runtime);
+bool command_dispatcher(platform::Invocation&& invocation, const CommandTasks& tasks, platform::Runtime& runtime);
 
 }  // namespace minro

@@ -14,8 +14,7 @@ using namespace platform;
 
 namespace {
 
-constexpr std::array<std::string_view, 2> app_domains = {build_settings::site_domain,
-                                                         build_settings::app_domain};
+constexpr std::array<std::string_view, 2> app_domains = {build_settings::site_domain, build_settings::app_domain};
 
 bool is_domain_or_subdomain(std::string_view host, std::string_view domain) {
   if (host == domain) return true;

@@ -44,7 +44,8 @@ class ProgramApp {
     std::lock_guard lock(mutex_);
     app_ = app;
   }
-  bool run_on_webview(const std::shared_ptr<Webview>& webview, std::move_only_function<void(WebviewPlatformObjects)> fn) {
+  bool run_on_webview(const std::shared_ptr<Webview>& webview,
+                      std::move_only_function<void(WebviewPlatformObjects)> fn) {
     std::optional<AppHandle> app;
     {
       std::lock_guard lock(mutex_);
@@ -95,23 +96,24 @@ ProgramParts program_parts() {
   };
   parts.command_handler = [](Invocation&& invocation) {
     static const CommandTasks tasks{
-        .print_page = [](Invocation call) {
-          return printing::print_page(
-              std::move(call),
-              printing::PrintPageParts{program_printing_platform(), [](const std::shared_ptr<Webview>& webview, auto fn) {
-                                         return program_app().run_on_webview(webview, std::move(fn));
-                                       }});
-        },
-        .printers = [](InvokeResponder responder) {
-          return printing::printers(std::move(responder), program_printing_platform());
-        },
+        .print_page =
+            [](Invocation call) {
+              return printing::print_page(
+                  std::move(call), printing::PrintPageParts{program_printing_platform(),
+                                                            [](const std::shared_ptr<Webview>& webview, auto fn) {
+                                                              return program_app().run_on_webview(webview,
+                                                                                                  std::move(fn));
+                                                            }});
+            },
+        .printers =
+            [](InvokeResponder responder) {
+              return printing::printers(std::move(responder), program_printing_platform());
+            },
     };
     return command_dispatcher(std::move(invocation), tasks, Runtime::global());
   };
   parts.build_context = config::build_app_context;
-  parts.window_backend = [] {
-    return gtk::make_gtk_window_backend({std::string(build_settings::identifier)});
-  };
+  parts.window_backend = [] { return gtk::make_gtk_window_backend({std::string(build_settings::identifier)}); };
   return parts;
 }
 

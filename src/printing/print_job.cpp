@@ -54,7 +54,8 @@ platform::Result<> fill_settings(platform::PrintSettings& settings, double w, do
   step([&] { return settings.set_page_width(std::min(w, h) / millimetres_per_inch); });
   step([&] { return settings.set_page_height(std::max(w, h) / millimetres_per_inch); });
   step([&] {
-    return settings.set_orientation(w > h ? platform::PrintOrientation::landscape : platform::PrintOrientation::portrait);
+    return settings.set_orientation(w > h ? platform::PrintOrientation::landscape
+                                          : platform::PrintOrientation::portrait);
   });
   step([&] { return settings.set_margin_top(margin); });
   step([&] { return settings.set_margin_bottom(margin); });
@@ -81,7 +82,9 @@ void run_print_job(platform::Spooler& spooler, PrintRequest request, platform::W
   if (request.paper) saved = swap_printer_devmode(spooler, request.printer_name, *request.paper);
   auto cell = std::make_shared<SavedDefaultsCell>(std::move(saved));
   auto slot = std::make_shared<PrintResultSlot>(std::move(deliverer));
-  auto fail = [&](std::string_view text) { restore_and_deliver(spooler, *cell, *slot, std::unexpected(std::string(text))); };
+  auto fail = [&](std::string_view text) {
+    restore_and_deliver(spooler, *cell, *slot, std::unexpected(std::string(text)));
+  };
 
   std::shared_ptr<platform::WebviewPrint> webview_print;
   if (objects.controller) webview_print = objects.controller->print_interface();
@@ -96,7 +99,8 @@ void run_print_job(platform::Spooler& spooler, PrintRequest request, platform::W
   const double w = request.paper ? request.paper->widthMm : 210.0;
   const double h = request.paper ? request.paper->heightMm : 297.0;
   const double margin = request.paper ? request.paper->marginMm : 10.0;
-  if (!fill_settings(**settings, w, h, margin, cell->holds_value(), request.printer_name)) return fail(print_failed_text);
+  if (!fill_settings(**settings, w, h, margin, cell->holds_value(), request.printer_name))
+    return fail(print_failed_text);
   if (!webview_print->print(**settings, std::move(handler))) return fail(print_failed_text);
 }
 

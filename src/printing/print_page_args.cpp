@@ -20,14 +20,10 @@ constexpr std::string_view paper_prefix = "invalid args `paper` for command `pri
 // A JSON number as the 64-bit float it denotes; integers round to the nearest float.
 std::optional<double> as_f64(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::number_float:
-      return value.get<double>();
-    case Json::value_t::number_integer:
-      return static_cast<double>(value.get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-      return static_cast<double>(value.get<std::uint64_t>());
-    default:
-      return std::nullopt;
+    case Json::value_t::number_float: return value.get<double>();
+    case Json::value_t::number_integer: return static_cast<double>(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return static_cast<double>(value.get<std::uint64_t>());
+    default: return std::nullopt;
   }
 }
 
@@ -96,8 +92,7 @@ std::expected<PrintPageArgs, std::string> decode_print_page_args(const platform:
   const Json* args = std::get_if<Json>(&message.payload);
   if (args == nullptr) {
     return std::unexpected(fmt::format(
-        "{}command print_page expected a value for key printer but the IPC call used a bytes payload",
-        printer_prefix));
+        "{}command print_page expected a value for key printer but the IPC call used a bytes payload", printer_prefix));
   }
   // find() gives end() for arguments that are not an object, too.
   const auto printer = args->find("printer");

@@ -9,7 +9,14 @@ namespace minro::printing {
 
 enum class PrinterStatus : std::uint8_t { ready = 0, busy = 1, attention = 2, offline = 3 };
 
-enum class PrinterConnection : std::uint8_t { usb = 0, network = 1, shared = 2, bluetooth = 3, virtual_port = 4, other = 5 };
+enum class PrinterConnection : std::uint8_t {
+  usb = 0,
+  network = 1,
+  shared = 2,
+  bluetooth = 3,
+  virtual_port = 4,
+  other = 5
+};
 
 // The texts the page receives.
 std::string_view status_text(PrinterStatus status);

@@ -38,10 +38,9 @@ platform::Result<std::vector<PrinterInfo>> probe_printers(std::vector<PrinterEnt
     printers.push_back({std::move(entry.id), std::move(entry.name), entry.is_default, entry.status, entry.connection});
     if (entry.status == PrinterStatus::offline || entry.probe_targets.empty()) continue;
     probed.push_back(i);
-    auto started = spawn_detached(
-        [sender = *prober_sender, targets = std::move(entry.probe_targets), i]() mutable {
-          probe_printer_reachable(std::move(sender), std::move(targets), i);
-        });
+    auto started = spawn_detached([sender = *prober_sender, targets = std::move(entry.probe_targets), i]() mutable {
+      probe_printer_reachable(std::move(sender), std::move(targets), i);
+    });
     if (!started) return platform::fail("failed to spawn thread: " + started.error().message);
   }
   prober_sender.reset();

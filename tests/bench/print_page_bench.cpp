@@ -69,7 +69,8 @@ class BenchPlugin final : public Plugin {
 
 bool pump_until(const std::function<bool()>& done, double seconds = 30) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  guint tick = g_timeout_add(1, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  guint tick = g_timeout_add(
+      1, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool held = false;
   main_thread::run_until([&] {
     held = done();
@@ -305,9 +306,8 @@ double bare_print(World& w, BareView& bare) {
   webkit_print_operation_set_print_settings(operation, settings);
   webkit_print_operation_set_page_setup(operation, setup);
   bool finished = false;
-  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer done) {
-                     *static_cast<bool*>(done) = true;
-                   }),
+  g_signal_connect(operation, "finished",
+                   G_CALLBACK(+[](WebKitPrintOperation*, gpointer done) { *static_cast<bool*>(done) = true; }),
                    &finished);
   webkit_print_operation_print(operation);
   const bool stored = pump_until([&] { return jobs_in_spool(w.spool) > before; });

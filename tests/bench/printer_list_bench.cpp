@@ -20,9 +20,13 @@ void fill(FakeSpooler& spooler, std::int64_t count) {
   const char* ports[] = {"USB{:03}", "IP_10.0.{}.{}", "WSD-{:04x}", "nul:", "\\\\srv{}\\Queue", "LPT{}:"};
   for (std::int64_t i = 0; i < count; ++i) {
     std::string port = fmt::format(fmt::runtime(ports[i % 6]), i % 256, i / 256);
-    std::string name = i % 6 == 4 ? fmt::format("\\\\srv{}\\Printer {}", i, i) : fmt::format("Office printer {} \"B\xc3\xbcro\"", i);
-    spooler.printers.push_back(
-        {*minro::platform::utf8_to_utf16(name), *minro::platform::utf8_to_utf16(port), 0, static_cast<std::uint32_t>(i % 3) << 9, {}});
+    std::string name =
+        i % 6 == 4 ? fmt::format("\\\\srv{}\\Printer {}", i, i) : fmt::format("Office printer {} \"B\xc3\xbcro\"", i);
+    spooler.printers.push_back({*minro::platform::utf8_to_utf16(name),
+                                *minro::platform::utf8_to_utf16(port),
+                                0,
+                                static_cast<std::uint32_t>(i % 3) << 9,
+                                {}});
   }
   spooler.default_printer = spooler.printers[static_cast<std::size_t>(count / 2)].name;
 }
@@ -34,7 +38,8 @@ void BM_EnumerateAndSerialize(benchmark::State& state) {
     auto entries = minro::printing::enumerate_printers(spooler);
     std::vector<minro::printing::PrinterInfo> printers;
     printers.reserve(entries.size());
-    for (auto& e : entries) printers.push_back({std::move(e.id), std::move(e.name), e.is_default, e.status, e.connection});
+    for (auto& e : entries)
+      printers.push_back({std::move(e.id), std::move(e.name), e.is_default, e.status, e.connection});
     std::string json;
     json.reserve(minro::printing::printer_list_json_reserve);
     minro::printing::serialize_printer_list(printers, json);

@@ -218,12 +218,16 @@ Run run_child(const std::string& mode, const fs::path& page) {
   long long loaded = 0, ui = 0, web = 0, network = 0;
   double p50 = 0, p99 = 0;
   auto at = text.find("RESULT ");
-  if (at == std::string::npos ||
-      std::sscanf(text.c_str() + at, "RESULT %lld %lf %lf %lld %lld %lld", &loaded, &p50, &p99, &ui, &web, &network) != 6) {
+  if (at == std::string::npos || std::sscanf(text.c_str() + at, "RESULT %lld %lf %lf %lld %lld %lld", &loaded, &p50,
+                                             &p99, &ui, &web, &network) != 6) {
     return {};
   }
-  return {static_cast<double>(loaded - exec_ns) / 1e9, p50, p99, static_cast<double>(ui) / 1024.0,
-          static_cast<double>(web) / 1024.0, static_cast<double>(network) / 1024.0};
+  return {static_cast<double>(loaded - exec_ns) / 1e9,
+          p50,
+          p99,
+          static_cast<double>(ui) / 1024.0,
+          static_cast<double>(web) / 1024.0,
+          static_cast<double>(network) / 1024.0};
 }
 
 void BM_WindowStartupMemoryRoundTrip(benchmark::State& state) {

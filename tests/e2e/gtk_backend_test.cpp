@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 // Runs the main loop until `done` holds or `seconds` pass; true when it held.
 bool pump_until(const std::function<bool()>& done, double seconds = 10) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  guint tick = g_timeout_add(
+      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool held = false;
   main_thread::run_until([&] {
     held = done();
@@ -41,7 +42,9 @@ bool pump_until(const std::function<bool()>& done, double seconds = 10) {
   g_source_remove(tick);
   return held;
 }
-void pump_for(double seconds) { pump_until([] { return false; }, seconds); }
+void pump_for(double seconds) {
+  pump_until([] { return false; }, seconds);
+}
 
 // A loopback port nobody listens on: connections to it are refused.
 std::uint16_t closed_loopback_port() {
@@ -66,7 +69,8 @@ std::string run_in_page(WebKitWebView* view, const char* body) {
       view, body, -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         auto* out = static_cast<Outcome*>(data);
         if (value == nullptr) {
           out->text = std::string("error: ") + error->message;
@@ -310,7 +314,8 @@ TEST_F(GtkBackend, AWindowMadeFullScreenIsFullScreenAtOnce) {
 
 TEST_F(GtkBackend, ThePageReachesCommandsAndReceivesEventsAndChannelMessagesInOrder) {
   auto w = open("main");
-  ASSERT_TRUE(pump_until([&] { return report_of("ready").has_value(); }, 30)) << "the page did not start: " << Json(plugin->reports).dump();
+  ASSERT_TRUE(pump_until([&] { return report_of("ready").has_value(); }, 30))
+      << "the page did not start: " << Json(plugin->reports).dump();
   const Json ready = *report_of("ready");
   EXPECT_EQ(ready["rejected"], (Json{{"code", 7}, {"text", "printer-not-found"}})) << "the error value itself";
   EXPECT_EQ(ready["missing"], "Command plugin:test|nothing not found");
@@ -355,7 +360,8 @@ TEST_F(GtkBackend, APageThatCannotBeLoadedGivesWayToTheOfflinePageWhichReachesNo
       << "shown: " << gtk_view->committed_uri();
   WebKitWebView* view = gtk_view->webkit_view();
 
-  EXPECT_EQ(run_in_page(view, "return document.querySelector('h1').textContent"), "The application could not be reached");
+  EXPECT_EQ(run_in_page(view, "return document.querySelector('h1').textContent"),
+            "The application could not be reached");
   const std::string words = run_in_page(view, "return document.querySelector('main').innerText");
   EXPECT_NE(words.find("refused the connection"), std::string::npos) << words;
   EXPECT_NE(words.find("Connection refused"), std::string::npos) << words;
@@ -365,8 +371,9 @@ TEST_F(GtkBackend, APageThatCannotBeLoadedGivesWayToTheOfflinePageWhichReachesNo
   // the test command is granted to this window on local pages.
   EXPECT_EQ(run_in_page(view, "return typeof minro.invoke"), "function");
   const std::size_t reports = plugin->reports.size();
-  EXPECT_EQ(run_in_page(view, "return await minro.invoke('plugin:test|report', {kind: 'offline'})"
-                              ".then(() => 'answered', (e) => 'refused: ' + e)"),
+  EXPECT_EQ(run_in_page(view,
+                        "return await minro.invoke('plugin:test|report', {kind: 'offline'})"
+                        ".then(() => 'answered', (e) => 'refused: ' + e)"),
             "refused: the offline page has no script interface");
   EXPECT_EQ(plugin->reports.size(), reports);
 

@@ -7,10 +7,10 @@
 // A job the printer refuses must not be reported as printed.
 #include <gtest/gtest.h>
 
-#include <asio.hpp>
 #include <cups/cups.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <asio.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -51,7 +51,8 @@ const char* const page = R"(<!doctype html><html><head><style>
 
 bool pump_until(const std::function<bool()>& done, double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  guint tick = g_timeout_add(
+      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool held = false;
   platform::main_thread::run_until([&] {
     held = done();
@@ -70,16 +71,18 @@ std::vector<Attributes> ipp_jobs(http_t* http, const std::string& printer_uri, i
   if (job_id != 0) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
   else ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  static const char* const wanted[] = {"job-id", "job-state", "job-printer-state-message", "media", "media-col",
-                                       "orientation-requested", "PageSize"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted), nullptr, wanted);
+  static const char* const wanted[] = {
+      "job-id", "job-state", "job-printer-state-message", "media", "media-col", "orientation-requested", "PageSize"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted), nullptr,
+                wanted);
   platform::IppPtr response(cupsDoRequest(http, request, "/"));
   std::vector<Attributes> jobs;
   if (!response) return jobs;
   for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a != nullptr; a = ippNextAttribute(response.get())) {
     if (ippGetGroupTag(a) != IPP_TAG_JOB) continue;
     if (ippGetName(a) == nullptr) continue;
-    if (jobs.empty() || (std::string_view(ippGetName(a)) == "job-id" && jobs.back().contains("job-id"))) jobs.emplace_back();
+    if (jobs.empty() || (std::string_view(ippGetName(a)) == "job-id" && jobs.back().contains("job-id")))
+      jobs.emplace_back();
     char text[2048];
     ippAttributeString(a, text, sizeof text);
     jobs.back()[ippGetName(a)] = text;
@@ -120,8 +123,7 @@ struct PrintedPage {
 
 std::optional<PrintedPage> look_at(const fs::path& pdf) {
   constexpr int dpi = 50;
-  auto ppm = minro::testing::run_checked(
-      {"pdftoppm", "-r", std::to_string(dpi), "-f", "1", "-l", "1", pdf.string()});
+  auto ppm = minro::testing::run_checked({"pdftoppm", "-r", std::to_string(dpi), "-f", "1", "-l", "1", pdf.string()});
   if (!ppm) return std::nullopt;
   const std::string& data = *ppm;
   int width = 0, height = 0, max = 0, consumed = 0;
@@ -190,8 +192,9 @@ class WebkitPrintQueues : public ::testing::Test {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show_all(window);
     webkit_web_view_load_html(view, page, "file:///");
-    if (!pump_until([] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_estimated_load_progress(view) >= 1; },
-                    30)) {
+    if (!pump_until(
+            [] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_estimated_load_progress(view) >= 1; },
+            30)) {
       failure = "the page did not load";
     }
   }
@@ -272,8 +275,8 @@ TEST_F(WebkitPrintQueues, EveryPaperReachesThePrinterOnOneOfItsOwnMediaTheRightW
     EXPECT_EQ(value_or_none(job, "orientation-requested"), c.orientation);
 
     // The printer's own record of the job, and the document it was sent.
-    platform::HttpPtr http(httpConnect2("127.0.0.1", printer_port, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                                        5000, nullptr));
+    platform::HttpPtr http(
+        httpConnect2("127.0.0.1", printer_port, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr));
     ASSERT_TRUE(http);
     auto printer_jobs = ipp_jobs(http.get(), "ipp://127.0.0.1:" + std::to_string(printer_port) + "/ipp/print");
     ASSERT_FALSE(printer_jobs.empty());

@@ -13,7 +13,8 @@ platform::Result<> FakeWebviewPrint::print(platform::PrintSettings& settings,
   printed.push_back(fake->values);
   if (drop_handler) return {};
   if (complete_with) {
-    platform::main_thread::post([handler, outcome = *complete_with] { handler->invoke(outcome.first, outcome.second); });
+    platform::main_thread::post(
+        [handler, outcome = *complete_with] { handler->invoke(outcome.first, outcome.second); });
   }
   handlers.push_back(std::move(handler));
   return {};

@@ -38,16 +38,26 @@ class FakePrintSettings final : public platform::PrintSettings {
 
   platform::Result<> set_page_width(double inches) override { return set("page_width", values.page_width, inches); }
   platform::Result<> set_page_height(double inches) override { return set("page_height", values.page_height, inches); }
-  platform::Result<> set_orientation(platform::PrintOrientation o) override { return set("orientation", values.orientation, o); }
+  platform::Result<> set_orientation(platform::PrintOrientation o) override {
+    return set("orientation", values.orientation, o);
+  }
   platform::Result<> set_margin_top(double inches) override { return set("margin_top", values.margin_top, inches); }
-  platform::Result<> set_margin_bottom(double inches) override { return set("margin_bottom", values.margin_bottom, inches); }
+  platform::Result<> set_margin_bottom(double inches) override {
+    return set("margin_bottom", values.margin_bottom, inches);
+  }
   platform::Result<> set_margin_left(double inches) override { return set("margin_left", values.margin_left, inches); }
-  platform::Result<> set_margin_right(double inches) override { return set("margin_right", values.margin_right, inches); }
-  platform::Result<> set_should_print_backgrounds(bool on) override { return set("backgrounds", values.backgrounds, on); }
+  platform::Result<> set_margin_right(double inches) override {
+    return set("margin_right", values.margin_right, inches);
+  }
+  platform::Result<> set_should_print_backgrounds(bool on) override {
+    return set("backgrounds", values.backgrounds, on);
+  }
   platform::Result<> set_should_print_header_and_footer(bool on) override {
     return set("header_and_footer", values.header_and_footer, on);
   }
-  platform::Result<> set_media_size(platform::PrintMediaSize size) override { return set("media_size", values.media_size, size); }
+  platform::Result<> set_media_size(platform::PrintMediaSize size) override {
+    return set("media_size", values.media_size, size);
+  }
   platform::Result<> set_printer_name(std::string_view name) override {
     return set("printer_name", values.printer_name, std::string(name));
   }

@@ -35,8 +35,8 @@ bool FakeSpooler::get_default_printer(char16_t* buffer, std::uint32_t& size) {
   return platform::answer_default_printer(default_printer, buffer, size);
 }
 
-bool FakeSpooler::enum_printers(std::uint32_t flags, std::uint32_t level, std::byte* buffer,
-                                std::uint32_t buffer_size, std::uint32_t& needed, std::uint32_t& returned) {
+bool FakeSpooler::enum_printers(std::uint32_t flags, std::uint32_t level, std::byte* buffer, std::uint32_t buffer_size,
+                                std::uint32_t& needed, std::uint32_t& returned) {
   std::lock_guard guard(mutex_);
   record(buffer == nullptr ? "EnumPrinters(size)" : "EnumPrinters(fill)");
   returned = 0;
@@ -83,7 +83,8 @@ bool FakeSpooler::close_printer(std::uint64_t id) {
 FakePrinter* FakeSpooler::printer_of(const platform::PrinterHandle& handle) {
   auto open = handles_.find(handle.id());
   if (!handle || open == handles_.end()) return nullptr;
-  auto found = std::find_if(printers.begin(), printers.end(), [&](const FakePrinter& p) { return p.name == open->second; });
+  auto found =
+      std::find_if(printers.begin(), printers.end(), [&](const FakePrinter& p) { return p.name == open->second; });
   return found == printers.end() ? nullptr : &*found;
 }
 

@@ -62,11 +62,10 @@ class FakeSpooler final : public platform::Spooler {
                    std::uint32_t buffer_size, std::uint32_t& needed) override;
   bool set_printer(const platform::PrinterHandle& printer, std::uint32_t level, const platform::PrinterInfo9& info,
                    std::uint32_t command) override;
-  std::int32_t document_properties(const platform::PrinterHandle& printer, const char16_t* device_name,
-                                   std::byte* out, const std::byte* in, std::uint32_t mode) override;
+  std::int32_t document_properties(const platform::PrinterHandle& printer, const char16_t* device_name, std::byte* out,
+                                   const std::byte* in, std::uint32_t mode) override;
   std::int32_t device_capabilities(const char16_t* device, const char16_t* port, std::uint16_t capability,
-                                   std::byte* output, std::uint32_t output_entries,
-                                   const std::byte* dev_mode) override;
+                                   std::byte* output, std::uint32_t output_entries, const std::byte* dev_mode) override;
 
  protected:
   bool close_printer(std::uint64_t id) override;

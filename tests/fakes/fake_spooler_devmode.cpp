@@ -37,7 +37,8 @@ FakeDevMode as_full(const FakeDevModeSide& side, const FakeDevMode& devmode) {
   ConstDevModeView from(devmode.data());
   std::memcpy(full.data(), devmode.data(), std::min<std::size_t>(from.dm_size(), platform::devmode_fields_size));
   auto extra = from.driver_extra();
-  std::memcpy(full.data() + platform::devmode_fields_size, extra.data(), std::min<std::size_t>(extra.size(), side.driver_extra));
+  std::memcpy(full.data() + platform::devmode_fields_size, extra.data(),
+              std::min<std::size_t>(extra.size(), side.driver_extra));
   DevModeView to(full.data());
   to.set_dm_size(platform::devmode_fields_size);
   to.set_dm_driver_extra(side.driver_extra);
@@ -148,7 +149,8 @@ std::int32_t FakeSpooler::device_capabilities(const char16_t* device, const char
     case platform::dc_papersize:
       if (side.paper_sizes_fail) return -1;
       for (std::size_t i = 0; i < n; ++i) {
-        std::memcpy(output + i * sizeof(platform::PaperSizePoint), &side.papers[i].size, sizeof(platform::PaperSizePoint));
+        std::memcpy(output + i * sizeof(platform::PaperSizePoint), &side.papers[i].size,
+                    sizeof(platform::PaperSizePoint));
       }
       break;
     case platform::dc_papernames:
@@ -160,8 +162,7 @@ std::int32_t FakeSpooler::device_capabilities(const char16_t* device, const char
         std::memcpy(output + i * sizeof slot, slot.data(), sizeof slot);
       }
       break;
-    default:
-      return -1;
+    default: return -1;
   }
   return static_cast<std::int32_t>(n);
 }

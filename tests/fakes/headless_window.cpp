@@ -33,7 +33,9 @@ Result<PhysicalSize> HeadlessWindow::outer_size() {
   if (failing.contains("outer_size")) return fail("outer_size failed");
   return state.outer;
 }
-Result<> HeadlessWindow::maximize() { return op("maximize", [&] { state.maximized = true; }); }
+Result<> HeadlessWindow::maximize() {
+  return op("maximize", [&] { state.maximized = true; });
+}
 Result<> HeadlessWindow::toggle_maximize() {
   return op("toggle_maximize", [&] { state.maximized = !state.maximized; });
 }
@@ -43,8 +45,12 @@ Result<> HeadlessWindow::minimize() {
     state.focused = false;
   });
 }
-Result<> HeadlessWindow::unminimize() { return op("unminimize", [&] { state.minimized = false; }); }
-Result<> HeadlessWindow::show() { return op("show", [&] { state.visible = true; }); }
+Result<> HeadlessWindow::unminimize() {
+  return op("unminimize", [&] { state.minimized = false; });
+}
+Result<> HeadlessWindow::show() {
+  return op("show", [&] { state.visible = true; });
+}
 Result<bool> HeadlessWindow::is_visible() { return ask("is_visible", state.visible && !state.minimized); }
 Result<bool> HeadlessWindow::is_minimized() { return ask("is_minimized", state.minimized); }
 Result<bool> HeadlessWindow::is_focused() { return ask("is_focused", state.focused); }
@@ -52,13 +58,17 @@ Result<bool> HeadlessWindow::is_fullscreen() { return ask("is_fullscreen", state
 Result<> HeadlessWindow::set_fullscreen(bool on) {
   return op(on ? "set_fullscreen(true)" : "set_fullscreen(false)", [&] { state.fullscreen = on; });
 }
-Result<> HeadlessWindow::set_focus() { return op("set_focus", [&] { state.focused = true; }); }
+Result<> HeadlessWindow::set_focus() {
+  return op("set_focus", [&] { state.focused = true; });
+}
 Result<> HeadlessWindow::close() {
   return op("close", [&] {
     if (on_close) main_thread::post(on_close);
   });
 }
-Result<> HeadlessWindow::start_dragging() { return op("start_dragging", [] {}); }
+Result<> HeadlessWindow::start_dragging() {
+  return op("start_dragging", [] {});
+}
 
 void HeadlessWebview::deliver_event(std::string_view event, std::string_view payload,
                                     std::span<const std::uint64_t> handlers) {

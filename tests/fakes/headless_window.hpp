@@ -26,8 +26,8 @@ struct HeadlessWindowState {
   bool decorated = true;
   platform::PhysicalSize outer{1280, 800};
   // nullopt: no monitor.
-  std::optional<platform::Monitor> monitor = platform::Monitor{
-      "headless", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1.0};
+  std::optional<platform::Monitor> monitor =
+      platform::Monitor{"headless", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1.0};
 };
 
 class HeadlessWindow final : public platform::Window {

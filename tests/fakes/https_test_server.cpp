@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-
 #include "fakes/python_server.hpp"
 #include "fakes/run_command.hpp"
 
@@ -17,17 +16,17 @@ HttpsTestServer::HttpsTestServer(std::filesystem::path root, std::filesystem::pa
   auto cert = work_dir_ / "cert.pem";
   auto key = work_dir_ / "key.pem";
   auto made = run_checked({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                          "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                          "-keyout", key.string(), "-out", cert.string()});
+                           "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                           "-keyout", key.string(), "-out", cert.string()});
   if (!made) {
     error_ = "openssl could not make the test certificate: " + made.error().message;
     return;
   }
   auto port_file = work_dir_ / "port";
-  auto server = start_python_server("https_test_server.py",
-                                    {root_.string(), cert.string(), key.string(), port_file.string(),
-                                     (work_dir_ / "requests.log").string()},
-                                    port_file);
+  auto server = start_python_server(
+      "https_test_server.py",
+      {root_.string(), cert.string(), key.string(), port_file.string(), (work_dir_ / "requests.log").string()},
+      port_file);
   port_ = server.port;
   server_.push_back(std::move(server.process));
   if (port_ == 0) error_ = "the https test server did not start";

@@ -26,8 +26,8 @@ GLogWriterOutput record(GLogLevelFlags level, const GLogField* fields, gsize cou
   if (field(fields, count, "GLIB_DOMAIN") == platform::log::domain) {
     std::scoped_lock lock(capture_mutex);
     if (active_captures > 0) {
-      captured.push_back({static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK),
-                          std::string(field(fields, count, "MESSAGE"))});
+      captured.push_back(
+          {static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK), std::string(field(fields, count, "MESSAGE"))});
     }
   }
   return g_log_writer_default(level, fields, count, nullptr);

@@ -14,9 +14,7 @@ namespace minro::testing {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 }  // namespace
 
@@ -28,7 +26,8 @@ LoopbackListener::LoopbackListener(const std::string& address, std::uint16_t por
   if (listener_ < 0) fail("socket");
   int one = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (bind(listener_, reinterpret_cast<const sockaddr*>(&bind_to.storage), bind_to.length) != 0) fail("bind " + address);
+  if (bind(listener_, reinterpret_cast<const sockaddr*>(&bind_to.storage), bind_to.length) != 0)
+    fail("bind " + address);
   if (listen(listener_, kind == Kind::dropping ? 0 : 128) != 0) fail("listen");
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
@@ -38,7 +37,8 @@ LoopbackListener::LoopbackListener(const std::string& address, std::uint16_t por
   if (kind == Kind::dropping) {
     auto self = platform::resolve_stream_addresses(address, port_);
     filler_ = socket(bind_to.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (filler_ < 0 || connect(filler_, reinterpret_cast<const sockaddr*>(&self->front().storage), self->front().length) != 0) {
+    if (filler_ < 0 ||
+        connect(filler_, reinterpret_cast<const sockaddr*>(&self->front().storage), self->front().length) != 0) {
       fail("filling the accept queue");
     }
   }

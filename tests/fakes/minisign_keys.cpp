@@ -45,8 +45,8 @@ MinisignKeys make_minisign_keys(const std::filesystem::path& dir, const std::str
 std::string minisign_signature(const MinisignKeys& keys, const std::filesystem::path& file, bool legacy,
                                const std::string& trusted_comment) {
   auto signature = file.string() + ".minisig";
-  std::vector<std::string> argv{"minisign", "-S", "-s", keys.secret_key.string(), "-m", file.string(),
-                                "-x", signature, "-t", trusted_comment};
+  std::vector<std::string> argv{"minisign", "-S",      "-s", keys.secret_key.string(), "-m", file.string(),
+                                "-x",       signature, "-t", trusted_comment};
   if (legacy) argv.push_back("-l");
   if (!run_checked(argv)) return {};
   return base64_of_file(signature);

@@ -65,10 +65,10 @@ class PrivateCupsdEnvironment : public ::testing::Environment {
 PrivateCupsd* private_cupsd();
 const std::string& private_cupsd_failure();
 
-#define MINRO_REQUIRE_PRIVATE_CUPSD()                                                   \
-  do {                                                                                  \
-    if (::minro::testing::private_cupsd() == nullptr)                                   \
-      FAIL() << "no private cupsd: " << ::minro::testing::private_cupsd_failure();      \
+#define MINRO_REQUIRE_PRIVATE_CUPSD()                                              \
+  do {                                                                             \
+    if (::minro::testing::private_cupsd() == nullptr)                              \
+      FAIL() << "no private cupsd: " << ::minro::testing::private_cupsd_failure(); \
   } while (0)
 
 }  // namespace minro::testing

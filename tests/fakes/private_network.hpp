@@ -30,12 +30,12 @@ class PrivateNetworkEnvironment : public ::testing::Environment {
   void SetUp() override;
 };
 bool private_network_entered();
-#define MINRO_REQUIRE_PRIVATE_NETWORK()                                                  \
-  do {                                                                                   \
-    if (!::minro::testing::private_network_entered()) {                                  \
+#define MINRO_REQUIRE_PRIVATE_NETWORK()                                                        \
+  do {                                                                                         \
+    if (!::minro::testing::private_network_entered()) {                                        \
       if (::geteuid() != 0) GTEST_SKIP() << "needs a private network namespace (run as root)"; \
-      FAIL() << "could not enter a private network namespace";                         \
-    }                                                                                    \
+      FAIL() << "could not enter a private network namespace";                                 \
+    }                                                                                          \
   } while (0)
 
 }  // namespace minro::testing

@@ -63,8 +63,8 @@ platform::Result<std::unique_ptr<VirtualDisplay>> VirtualDisplay::start(WindowMa
   // Xvfb writes the display number it chose to the descriptor, once it is ready. Without
   // -noreset it resets whenever its last client leaves (an xprop before openbox connects),
   // and a client connecting during the reset loses its connection.
-  display->xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten",
-                          "tcp", "-noreset"});
+  display->xvfb_ = spawn(
+      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
   close(fds[1]);
   if (display->xvfb_ < 0) {
     close(fds[0]);

@@ -1,9 +1,9 @@
 // Feeds arbitrary messages to the reader of what the page bridge posts: it must never crash
 // or throw, and whatever it accepts must come from the committed page's origin and keep
 // within the size and nesting limits.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 

@@ -25,7 +25,7 @@ bool on_this_machine(const std::string& host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string uri(reinterpret_cast<const char*>(data), size);
-  if (uri.find('\0') != std::string::npos) return 0;  // an IPP text holds no NUL
+  if (uri.find('\0') != std::string::npos) return 0;   // an IPP text holds no NUL
   if (!minro::platform::utf8_to_utf16(uri)) return 0;  // nor invalid UTF-8
   using namespace minro;
   const platform::CupsQueue queue{"Q", uri, 3, {}, true, {}};
@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case PrinterConnection::network:
         if (!platform::parse_ip_literal(target.host)) std::abort();
         break;
-      default:
-        std::abort();  // nothing else is probed
+      default: std::abort();  // nothing else is probed
     }
   }
   return 0;

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <thread>
 
-#include "fakes/scratch_dir.hpp"
 #include "fakes/run_command.hpp"
+#include "fakes/scratch_dir.hpp"
 #include "fakes/subprocess.hpp"
 #include "platform/plugins/updater/package_installer.hpp"
 

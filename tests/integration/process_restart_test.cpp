@@ -69,9 +69,8 @@ int restart_child(const fs::path& dir) {
   if (!headless.build(builder)) return 2;
   auto page = headless.open_window("main");
   write_record(dir / "first");
-  auto replaced = make_executable_replacer(dir / "program")->install("/proc/self/exe", [](int) -> Result<> {
-    return {};
-  });
+  auto replaced =
+      make_executable_replacer(dir / "program")->install("/proc/self/exe", [](int) -> Result<> { return {}; });
   if (!replaced) return 3;
   auto answer = page->invoke("plugin:process|restart", Json::object());
   if (!answer.ok) {

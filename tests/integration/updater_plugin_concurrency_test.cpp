@@ -111,8 +111,8 @@ struct World {
   fs::path tmp = dir / "tmp";
   MinisignKeys keys, other_keys;
   std::optional<HttpsTestServer> server;
-  std::string package;        // a new "executable"
-  std::string signature;      // of `package`, prehashed
+  std::string package;    // a new "executable"
+  std::string signature;  // of `package`, prehashed
   std::string legacy_signature;
   std::string other_key_signature;
   std::string other_file_signature;
@@ -301,7 +301,8 @@ TEST_F(UpdaterPluginTest, FeedProblemsAreClearErrors) {
   };
   const std::uint16_t closed = testing::closed_loopback_port();
   const Case cases[] = {
-      {"malformed", "", "{\"version\": \"0.7.0\", \"platforms\": ", "the update feed is malformed: not a JSON document"},
+      {"malformed", "",
+       "{\"version\": \"0.7.0\", \"platforms\": ", "the update feed is malformed: not a JSON document"},
       {"no-version", "", R"({"platforms":{}})", "the update feed is malformed: `version` is missing"},
       {"missing-platform", "", feed("0.7.0", url("minro-0.7.0"), w.signature, "windows-x86_64"),
        "the update feed has no package for `linux-x86_64`"},
@@ -335,9 +336,8 @@ TEST_F(UpdaterPluginTest, DownloadReportsProgressToTheCallingPageInOrderThenInst
     bool legacy;
     bool length_known;
   };
-  const Case cases[] = {{"minro-0.7.0", false, true},
-                        {"unsized/minro-0.7.0", false, false},
-                        {"redirect/minro-0.7.0", true, true}};
+  const Case cases[] = {
+      {"minro-0.7.0", false, true}, {"unsized/minro-0.7.0", false, false}, {"redirect/minro-0.7.0", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     write_file(target, "#!/bin/sh\necho old\n");
@@ -355,8 +355,7 @@ TEST_F(UpdaterPluginTest, DownloadReportsProgressToTheCallingPageInOrderThenInst
       messages.push_back(Json::parse(payload));
     }
     EXPECT_EQ(messages.front()["event"], "Started");
-    EXPECT_EQ(messages.front()["data"]["contentLength"],
-              c.length_known ? Json(w.package.size()) : Json(nullptr));
+    EXPECT_EQ(messages.front()["data"]["contentLength"], c.length_known ? Json(w.package.size()) : Json(nullptr));
     EXPECT_EQ(messages.back(), (Json{{"event", "Finished"}}));
     std::size_t total = 0;
     for (std::size_t i = 1; i + 1 < messages.size(); ++i) {
@@ -515,8 +514,10 @@ TEST_F(UpdaterPluginTest, PackagesLargerThanTheLimitAreRefusedAndDeleted) {
       {"exactly the limit", "unsized/zeros/" + std::to_string(limit), w.signature,
        "the package signature does not verify", false},
       {"legacy signature on a package that does not fit in memory", "zeros/" + std::to_string(legacy_limit + 1),
-       w.legacy_signature, "the update package is 67108865 bytes, more than the 67108864 bytes allowed for a package "
-       "signed with the legacy algorithm", true},
+       w.legacy_signature,
+       "the update package is 67108865 bytes, more than the 67108864 bytes allowed for a package "
+       "signed with the legacy algorithm",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -580,7 +581,6 @@ TEST_F(UpdaterPluginTest, ACheckReplacesTheUpdateOfferedBeforeUnlessACommandIsWo
   EXPECT_TRUE(call("download_and_install", {{"handle", latest}}).ok);
   EXPECT_EQ(read_file(target), w.package);
 }
-
 
 TEST_F(UpdaterPluginTest, CommandsNeedAHandleThatCheckGave) {
   start_with_feed(feed("0.7.0", url("minro-0.7.0"), w.signature));

@@ -1,7 +1,7 @@
 #include "platform/core/app.hpp"
 
-#include <glib.h>
 #include <fmt/format.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -58,8 +58,8 @@ struct AppState {
     auto it = windows.find(webview.window_label());
     if (it == windows.end()) return std::nullopt;
     const auto& entry = it->second;
-    auto found = std::find_if(entry.webviews.begin(), entry.webviews.end(),
-                              [&](const auto& w) { return w.get() == &webview; });
+    auto found =
+        std::find_if(entry.webviews.begin(), entry.webviews.end(), [&](const auto& w) { return w.get() == &webview; });
     if (found == entry.webviews.end()) return std::nullopt;
     bool all_own_label = std::all_of(entry.webviews.begin(), entry.webviews.end(),
                                      [&](const auto& w) { return w->label() == it->first; });
@@ -73,8 +73,8 @@ using detail::AppState;
 
 bool is_valid_event_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '/' || c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+           c == ':' || c == '_';
   });
 }
 
@@ -228,17 +228,16 @@ void AppHandle::exit(int code) const {
   });
 }
 
-void AppHandle::handle_invoke(const std::shared_ptr<Webview>& from, InvokeRequest request,
-                              PageOrigin origin, InvokeResponder::Sink sink) const {
+void AppHandle::handle_invoke(const std::shared_ptr<Webview>& from, InvokeRequest request, PageOrigin origin,
+                              InvokeResponder::Sink sink) const {
   // Answers go back on the main thread, whichever thread gives them.
   auto shared_sink = std::make_shared<InvokeResponder::Sink>(std::move(sink));
   InvokeResponder responder(request.command, [shared_sink](InvokeResponse response) {
     if (main_thread::is_current()) {
       (*shared_sink)(std::move(response));
     } else {
-      main_thread::post([shared_sink, response = std::move(response)]() mutable {
-        (*shared_sink)(std::move(response));
-      });
+      main_thread::post(
+          [shared_sink, response = std::move(response)]() mutable { (*shared_sink)(std::move(response)); });
     }
   });
 
@@ -254,10 +253,8 @@ void AppHandle::handle_invoke(const std::shared_ptr<Webview>& from, InvokeReques
   // The check reads only what the framework itself knows of the caller: the page origin
   // the backend established and the labels of the web view and window on record. The
   // request's command name is what is checked; its payload and headers are never read here.
-  InvokeCaller who{std::move(origin.url), origin.framework_local, caller->window->label(),
-                   caller->webview->label()};
-  auto grants = check_invoke(state_->context.permission_set, state_->context.config.frontend_url,
-                             request.command, who);
+  InvokeCaller who{std::move(origin.url), origin.framework_local, caller->window->label(), caller->webview->label()};
+  auto grants = check_invoke(state_->context.permission_set, state_->context.config.frontend_url, request.command, who);
   if (!grants) {
     // Refused: answered here; no plugin and no command handler sees the call.
     responder.reject_text(grants.error().message);
@@ -265,10 +262,9 @@ void AppHandle::handle_invoke(const std::shared_ptr<Webview>& from, InvokeReques
   }
 
   const std::string command = request.command;
-  Invocation invocation{
-      InvokeMessage{std::move(request.command), std::move(request.payload), std::move(request.headers),
-                    std::move(*caller)},
-      std::move(responder), std::move(*grants)};
+  Invocation invocation{InvokeMessage{std::move(request.command), std::move(request.payload),
+                                      std::move(request.headers), std::move(*caller)},
+                        std::move(responder), std::move(*grants)};
 
   if (std::string_view name = command; name.starts_with("plugin:")) {
     name.remove_prefix(7);

@@ -93,14 +93,13 @@ class AppHandle {
   // "plugin:NAME|COMMAND" to plugin NAME, other names to the command handler. A refused
   // call is answered "Command NAME not allowed by ACL" and reaches neither; a call that
   // nobody takes is answered "Command NAME not found".
-  void handle_invoke(const std::shared_ptr<Webview>& from, InvokeRequest request,
-                     PageOrigin origin, InvokeResponder::Sink sink) const;
+  void handle_invoke(const std::shared_ptr<Webview>& from, InvokeRequest request, PageOrigin origin,
+                     InvokeResponder::Sink sink) const;
 
   // Event listeners the page registered (the event module's bookkeeping). Main thread. A
   // listener belongs to the document `webview` shows now and is dropped with it.
   std::uint64_t add_page_listener(const Webview& webview, std::string event, std::uint64_t handler) const;
-  void remove_page_listener(const std::string& webview_label, std::string_view event,
-                            std::uint64_t event_id) const;
+  void remove_page_listener(const std::string& webview_label, std::string_view event, std::uint64_t event_id) const;
 
  private:
   friend class App;

@@ -16,8 +16,7 @@ bool start_std_thread(std::move_only_function<void()> body) {
 }
 }  // namespace
 
-BlockingPool::BlockingPool(std::size_t max_threads, std::chrono::milliseconds keep_alive,
-                           ThreadStarter start_thread)
+BlockingPool::BlockingPool(std::size_t max_threads, std::chrono::milliseconds keep_alive, ThreadStarter start_thread)
     : max_threads_(max_threads == 0 ? 1 : max_threads),
       keep_alive_(keep_alive),
       start_thread_(start_thread ? std::move(start_thread) : ThreadStarter(start_std_thread)) {}

@@ -16,8 +16,7 @@ class BlockingPool {
   // Starts one detached thread running `body`; false when no thread could be started.
   using ThreadStarter = std::function<bool(std::move_only_function<void()> body)>;
 
-  explicit BlockingPool(std::size_t max_threads = 64,
-                        std::chrono::milliseconds keep_alive = std::chrono::seconds(10),
+  explicit BlockingPool(std::size_t max_threads = 64, std::chrono::milliseconds keep_alive = std::chrono::seconds(10),
                         ThreadStarter start_thread = {});
   // Runs what is queued, then waits for every thread to end.
   ~BlockingPool();

@@ -141,8 +141,11 @@ class WindowModule final : public Plugin {
                   {"size", {{"width", rc.size.width}, {"height", rc.size.height}}}};
     };
     Json b = rect(m.bounds);
-    return Json{{"name", m.name}, {"position", b["position"]}, {"size", b["size"]},
-                {"workArea", rect(m.work_area)}, {"scaleFactor", m.scale_factor}};
+    return Json{{"name", m.name},
+                {"position", b["position"]},
+                {"size", b["size"]},
+                {"workArea", rect(m.work_area)},
+                {"scaleFactor", m.scale_factor}};
   }
 
   static const std::map<std::string, Operation, std::less<>>& operations() {

@@ -87,8 +87,7 @@ bool is_local(const Url& frontend, const InvokeCaller& caller, const std::option
          page->port_or_default() == frontend.port_or_default();
 }
 
-bool grant_fits(const CommandGrant& grant, bool local, const std::optional<Url>& page,
-                const InvokeCaller& caller) {
+bool grant_fits(const CommandGrant& grant, bool local, const std::optional<Url>& page, const InvokeCaller& caller) {
   bool origin_fits = std::visit(
       [&](const auto& origin) {
         using T = std::decay_t<decltype(origin)>;
@@ -108,8 +107,8 @@ bool grant_fits(const CommandGrant& grant, bool local, const std::optional<Url>&
 
 }  // namespace
 
-Result<ResolvedGrants> check_invoke(const PermissionSet& set, const Url& frontend_url,
-                                    std::string_view command, const InvokeCaller& caller) {
+Result<ResolvedGrants> check_invoke(const PermissionSet& set, const Url& frontend_url, std::string_view command,
+                                    const InvokeCaller& caller) {
   auto refused = [&] { return fail(fmt::format("Command {} not allowed by ACL", command)); };
   const std::optional<Url> page = Url::parse(caller.page_url);
   const bool local = is_local(frontend_url, caller, page);

@@ -126,8 +126,8 @@ struct ResolvedGrants {
 // commands are always checked; the program's own commands too, except from local pages
 // when the set has no manifest of the program's own. Accepted: the grants that fit the
 // caller. Refused: the error "Command NAME not allowed by ACL".
-Result<ResolvedGrants> check_invoke(const PermissionSet& set, const Url& frontend_url,
-                                    std::string_view command, const InvokeCaller& caller);
+Result<ResolvedGrants> check_invoke(const PermissionSet& set, const Url& frontend_url, std::string_view command,
+                                    const InvokeCaller& caller);
 
 // Glob match of a label against a pattern: '*' any run, '?' one character, others literal.
 bool label_pattern_matches(std::string_view pattern, std::string_view label);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <filesystem>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/result.hpp"
 

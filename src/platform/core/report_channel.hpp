@@ -77,8 +77,8 @@ class Receiver {
   // gone and the queue is empty.
   Received<T> receive_until(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(state_->mutex);
-    bool ready = state_->ready.wait_until(
-        lock, deadline, [this] { return !state_->queue.empty() || state_->senders == 0; });
+    bool ready =
+        state_->ready.wait_until(lock, deadline, [this] { return !state_->queue.empty() || state_->senders == 0; });
     if (!state_->queue.empty()) {
       T message = std::move(state_->queue.front());
       state_->queue.pop_front();

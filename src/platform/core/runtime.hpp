@@ -8,10 +8,10 @@
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
-#include <asio/executor_work_guard.hpp>
 
 #include <expected>
 #include <functional>
@@ -48,9 +48,7 @@ class Runtime {
   BlockingPool& blocking_pool() { return *blocking_; }
 
   // Starts a task detached: nobody waits for it or reads its result.
-  void spawn(asio::awaitable<void> task) {
-    asio::co_spawn(io_, std::move(task), asio::detached);
-  }
+  void spawn(asio::awaitable<void> task) { asio::co_spawn(io_, std::move(task), asio::detached); }
 
   // Runs `job` on the blocking pool; the awaiting task resumes on its own executor with the
   // job's value, or the reason there is none. (Not itself a coroutine: g++ 12 mishandles
@@ -81,8 +79,8 @@ class Runtime {
             asio::post(ex, [shared, result = std::move(result)]() mutable { (*shared)(std::move(result)); });
             work.reset();
           });
-      bool queued = runtime->blocking_->submit(
-          [job = std::move(job), finish]() mutable { (*finish)(run_caught<R>(job)); });
+      bool queued =
+          runtime->blocking_->submit([job = std::move(job), finish]() mutable { (*finish)(run_caught<R>(job)); });
       if (!queued) (*finish)(std::unexpected(JoinError::cancelled));
     }
   };

@@ -61,9 +61,7 @@ std::optional<std::uint16_t> Url::default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> Url::port_or_default() const {
-  return port_ ? port_ : default_port(scheme_);
-}
+std::optional<std::uint16_t> Url::port_or_default() const { return port_ ? port_ : default_port(scheme_); }
 
 const std::string& Url::host() const {
   static const std::string empty;
@@ -92,7 +90,8 @@ std::optional<std::string> domain_host(std::string_view text) {
   }
   bool ascii = true;
   for (unsigned char c : decoded) {
-    if (c <= 0x20 || c == 0x7f || std::string_view("#%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (c <= 0x20 || c == 0x7f ||
+        std::string_view("#%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos) {
       return std::nullopt;
     }
     if (c >= 0x80) ascii = false;

@@ -64,8 +64,6 @@ class Window {
   virtual Result<> start_dragging() = 0;
 };
 
-
-
 // A channel a page made for one call: its number, and the document the call came from.
 // The page's numbers mean nothing to the document after it, which starts with no channels.
 struct PageChannel {

@@ -24,8 +24,8 @@ class BridgeReply {
   BridgeReply& operator=(const BridgeReply&) = delete;
 
   void send(const std::string& text) {
-    auto value = adopt(jsc_value_new_string_from_bytes(
-        context_.get(), adopt_bytes(g_bytes_new(text.data(), text.size())).get()));
+    auto value = adopt(
+        jsc_value_new_string_from_bytes(context_.get(), adopt_bytes(g_bytes_new(text.data(), text.size())).get()));
     webkit_script_message_reply_return_value(reply_, value.get());
   }
   void fail(const std::string& message) { send(encode_answer({false, Json(message).dump()})); }
@@ -43,8 +43,7 @@ class BridgeReply {
 }  // namespace
 
 GtkPageWebview::GtkPageWebview(std::string label, std::string window_label, WebKitWebView* view,
-                               std::weak_ptr<GtkNativeWindow> window, WebviewHandlers handlers,
-                               std::string app_address)
+                               std::weak_ptr<GtkNativeWindow> window, WebviewHandlers handlers, std::string app_address)
     : label_(std::move(label)),
       window_label_(std::move(window_label)),
       view_(retain(view)),
@@ -108,8 +107,8 @@ void GtkPageWebview::on_web_process_terminated(WebKitWebView* view, WebKitWebPro
   auto* self = static_cast<GtkPageWebview*>(data);
   if (self->destroyed_) return;
   const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "used more memory than it may"
-                     : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "was ended"
-                                                                       : "crashed";
+                     : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? "was ended"
+                                                                        : "crashed";
   const std::string address = log::address(self->committed_uri_);
   if (self->offline_page_shown_) {
     log::warning("the web process {} under the offline page; showing it again", what);
@@ -121,8 +120,8 @@ void GtkPageWebview::on_web_process_terminated(WebKitWebView* view, WebKitWebPro
     webkit_web_view_reload(view);
     return;
   }
-  log::warning("the web process of the page {} {} again soon after it was reloaded; showing the offline page",
-               address, what);
+  log::warning("the web process of the page {} {} again soon after it was reloaded; showing the offline page", address,
+               what);
   self->show_offline_page({"The page stopped working twice in a short time and was not started again.",
                            std::string("The web process ") + what + "."});
 }
@@ -152,9 +151,7 @@ gboolean GtkPageWebview::on_message(WebKitUserContentManager*, JSCValue* value, 
     return TRUE;
   }
   self->on_invoke_(std::move(call->request), std::move(call->origin),
-                            [answer = std::move(answer)](InvokeResponse response) {
-                              answer->send(encode_answer(response));
-                            });
+                   [answer = std::move(answer)](InvokeResponse response) { answer->send(encode_answer(response)); });
   return TRUE;
 }
 
@@ -162,8 +159,8 @@ gboolean GtkPageWebview::on_button_press(GtkWidget*, GdkEventButton* event, gpoi
   auto* self = static_cast<GtkPageWebview*>(data);
   auto window = self->window_.lock();
   if (window && event->type == GDK_BUTTON_PRESS) {
-    window->note_button_press(ButtonPress{event->button, static_cast<gint>(event->x_root),
-                                                 static_cast<gint>(event->y_root), event->time});
+    window->note_button_press(
+        ButtonPress{event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time});
   }
   return FALSE;
 }
@@ -177,8 +174,8 @@ void GtkPageWebview::on_destroy(GtkWidget*, gpointer data) { static_cast<GtkPage
 
 void GtkPageWebview::run_in_bridge(const std::string& script) {
   if (destroyed_) return;
-  webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()),
-                                      bridge_world_name, nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()), bridge_world_name,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkPageWebview::deliver_event(std::string_view event, std::string_view payload_json,

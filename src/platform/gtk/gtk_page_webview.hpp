@@ -77,7 +77,7 @@ class GtkPageWebview final : public Webview {
   std::uint64_t document_ = 0;  // counts the commits
   std::string app_address_;
   bool offline_page_shown_ = false;
-  LoadFailure offline_failure_;  // what the offline page shown last says
+  LoadFailure offline_failure_;                     // what the offline page shown last says
   std::optional<GTlsCertificateFlags> tls_errors_;  // of the load under way
   PageRecovery recovery_;
   bool destroyed_ = false;

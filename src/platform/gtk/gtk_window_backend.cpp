@@ -65,8 +65,8 @@ GObjectPtr<WebKitUserContentManager> make_content_manager(const std::vector<std:
     return manager;
   }
   UserScriptPtr bridge(webkit_user_script_new_for_world(bridge_source().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                        bridge_world_name, nullptr, nullptr));
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world_name,
+                                                        nullptr, nullptr));
   webkit_user_content_manager_add_script(manager.get(), bridge.get());
   for (std::string_view source : init_scripts) {
     const std::string guarded = fmt::format("if (!window.opener) {{\n{}\n}}", source);
@@ -136,10 +136,10 @@ class GtkWindowBackend final : public WindowBackend {
     if (!status) return std::unexpected(status.error());
     auto context = make_web_context(options_, s);
     auto settings = make_webkit_settings(s);
-    auto view = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW,  //
-                                                                      "web-context", context.get(),
-                                                                      "user-content-manager", content_manager.get(),
-                                                                      "settings", settings.get(), nullptr))));
+    auto view = adopt(
+        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW,  //
+                                                       "web-context", context.get(), "user-content-manager",
+                                                       content_manager.get(), "settings", settings.get(), nullptr))));
     set_background(view.get(), s);
     if (!s.drag_drop_enabled) gtk_drag_dest_unset(GTK_WIDGET(view.get()));
 

@@ -43,15 +43,12 @@ std::string io_reason(gint code) {
     case G_IO_ERROR_HOST_UNREACHABLE:
       return "The server cannot be reached from this network. Check that the computer is connected.";
     case G_IO_ERROR_CONNECTION_CLOSED:
-    case G_IO_ERROR_NOT_CONNECTED:
-      return "The connection to the server was cut off.";
+    case G_IO_ERROR_NOT_CONNECTED: return "The connection to the server was cut off.";
     case G_IO_ERROR_PROXY_FAILED:
     case G_IO_ERROR_PROXY_AUTH_FAILED:
     case G_IO_ERROR_PROXY_NEED_AUTH:
-    case G_IO_ERROR_PROXY_NOT_ALLOWED:
-      return "The network's proxy did not let the connection through.";
-    default:
-      return "The connection to the server failed.";
+    case G_IO_ERROR_PROXY_NOT_ALLOWED: return "The network's proxy did not let the connection through.";
+    default: return "The connection to the server failed.";
   }
 }
 

@@ -78,8 +78,8 @@ bool NavigationGate::new_window_allowed(const char* uri) {
   return handlers_.on_new_window && handlers_.on_new_window(*url, NewWindowFeatures{}) == NewWindowResponse::allow;
 }
 
-gboolean NavigationGate::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                          WebKitPolicyDecisionType type, gpointer data) {
+gboolean NavigationGate::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                          gpointer data) {
   auto* self = static_cast<NavigationGate*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
@@ -90,8 +90,7 @@ gboolean NavigationGate::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
       self->decide_new_window(decision, webkit_navigation_policy_decision_get_navigation_action(
                                             WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
       return TRUE;
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      return self->decide_response(decision);
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: return self->decide_response(decision);
   }
   return FALSE;
 }
@@ -103,11 +102,8 @@ void NavigationGate::decide_navigation(WebKitPolicyDecision* decision, WebKitNav
       if (uri != nullptr) decided_top_ = uri;
       use_if(decision, window_may_show(uri));
       return;
-    case Frame::sub:
-      webkit_policy_decision_use(decision);
-      return;
-    case Frame::untold:
-      break;
+    case Frame::sub: webkit_policy_decision_use(decision); return;
+    case Frame::untold: break;
   }
   const std::string_view scheme = scheme_of(uri);
   if (gets_a_response(scheme)) {

@@ -67,8 +67,7 @@ class OpenedWindow {
 WebKitWebView* open_related_window(WebKitWebView* opener, NavigationHandlers handlers) {
   auto content = adopt(webkit_user_content_manager_new());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
-                                            content.get(), "settings", webkit_web_view_get_settings(opener),
-                                            nullptr));
+                                            content.get(), "settings", webkit_web_view_get_settings(opener), nullptr));
   new OpenedWindow(opener, view, std::move(handlers));
   return view;
 }

@@ -114,8 +114,7 @@ Result<PageOrigin> page_origin(std::string_view document_url, std::string_view c
   auto document = Url::parse(document_url);
   auto committed = Url::parse(committed_uri);
   if (!document || !committed) return fail("the calling page has no address the program can check");
-  const bool same_origin = document->scheme() == committed->scheme() &&
-                           document->has_host() == committed->has_host() &&
+  const bool same_origin = document->scheme() == committed->scheme() && document->has_host() == committed->has_host() &&
                            (!document->has_host() || document->host() == committed->host()) &&
                            document->port_or_default() == committed->port_or_default();
   if (!same_origin) return fail("the calling page is not the page the window shows");

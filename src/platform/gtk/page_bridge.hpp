@@ -33,7 +33,8 @@ inline constexpr std::size_t bridge_message_max_depth = 64;
 
 // Run in the bridge's world of each document the window commits: until then the bridge
 // holds the document's calls. It may run before or after the bridge script itself.
-inline constexpr const char* bridge_arm_script = "globalThis.__minroArmed=true;globalThis.__minroBridge&&__minroBridge.arm();";
+inline constexpr const char* bridge_arm_script =
+    "globalThis.__minroArmed=true;globalThis.__minroBridge&&__minroBridge.arm();";
 
 struct BridgeCall {
   PageOrigin origin;

@@ -110,7 +110,8 @@ struct PixbufDeleter {
 using Pixbuf = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
 
 std::optional<Decoded> from_pixbuf(GdkPixbuf* pixbuf) {
-  Pixbuf rgba(gdk_pixbuf_get_has_alpha(pixbuf) ? GDK_PIXBUF(g_object_ref(pixbuf)) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
+  Pixbuf rgba(gdk_pixbuf_get_has_alpha(pixbuf) ? GDK_PIXBUF(g_object_ref(pixbuf))
+                                               : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
   if (!rgba) return std::nullopt;
   int w = gdk_pixbuf_get_width(rgba.get()), h = gdk_pixbuf_get_height(rgba.get());
   int stride = gdk_pixbuf_get_rowstride(rgba.get());
@@ -154,8 +155,8 @@ std::optional<Decoded> scale(const Decoded& in, int width, int height) {
     rgba[i + 2] = in.colour[i];
     rgba[i + 3] = has_alpha ? in.colour[i + 3] : static_cast<guint8>(in.mask[i] == 0 ? 255 : 0);
   }
-  Pixbuf source(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, in.width, in.height,
-                                         in.width * 4, nullptr, nullptr));
+  Pixbuf source(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, in.width, in.height, in.width * 4,
+                                         nullptr, nullptr));
   if (!source) return std::nullopt;
   Pixbuf scaled(gdk_pixbuf_scale_simple(source.get(), width, height, GDK_INTERP_BILINEAR));
   if (!scaled) return std::nullopt;
@@ -183,7 +184,8 @@ std::optional<IconId> EmbeddedIconResources::load_icon(std::uint32_t resource_id
     return std::nullopt;
   }
   static constexpr unsigned char png_signature[] = {0x89, 'P', 'N', 'G'};
-  bool png = entry->data.size() >= 4 && std::equal(std::begin(png_signature), std::end(png_signature), entry->data.begin());
+  bool png =
+      entry->data.size() >= 4 && std::equal(std::begin(png_signature), std::end(png_signature), entry->data.begin());
   auto decoded = png ? decode_png(entry->data) : decode_bmp(entry->data);
   if (decoded && (decoded->width != width || decoded->height != height)) decoded = scale(*decoded, width, height);
   if (!decoded) {

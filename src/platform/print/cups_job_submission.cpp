@@ -12,7 +12,8 @@
 
 namespace minro::platform {
 
-std::expected<int, CupsSubmitError> submit_cups_job(const CupsJobTicket& ticket, const std::filesystem::path& document) {
+std::expected<int, CupsSubmitError> submit_cups_job(const CupsJobTicket& ticket,
+                                                    const std::filesystem::path& document) {
   CupsOptionArray options;
   for (const auto& option : ticket.options) {
     options.count = cupsAddOption(option.name.c_str(), option.value.c_str(), options.count, &options.options);
@@ -22,7 +23,8 @@ std::expected<int, CupsSubmitError> submit_cups_job(const CupsJobTicket& ticket,
   if (id > 0) return id;
   const ipp_status_t status = cupsLastError();
   CupsSubmitError error;
-  error.message = fmt::format("{}: {}", ippErrorString(status), cupsLastErrorString() != nullptr ? cupsLastErrorString() : "");
+  error.message =
+      fmt::format("{}: {}", ippErrorString(status), cupsLastErrorString() != nullptr ? cupsLastErrorString() : "");
   // libcups answers an internal error for a queue it cannot find: ask whether it is there.
   error.queue_unavailable = status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS ||
                             !DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, ticket.queue.c_str(), nullptr));
@@ -43,7 +45,8 @@ std::optional<JobState> job_state(int job_id) {
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   static const char* const wanted[] = {"job-state", "job-printer-state-message"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted), nullptr, wanted);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted), nullptr,
+                wanted);
   IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
   if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) return std::nullopt;
   ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);

@@ -64,7 +64,8 @@ Result<PrintSheet> print_sheet(const PrintSettingsValues& values, const QueueMed
   const bool landscape = sheet.orientation == PrintOrientation::landscape;
   const double across = landscape ? sheet.height_mm : sheet.width_mm;
   const double down = landscape ? sheet.width_mm : sheet.height_mm;
-  if (!(sheet.margin_left_mm + sheet.margin_right_mm < across) || !(sheet.margin_top_mm + sheet.margin_bottom_mm < down)) {
+  if (!(sheet.margin_left_mm + sheet.margin_right_mm < across) ||
+      !(sheet.margin_top_mm + sheet.margin_bottom_mm < down)) {
     return fail("the margins leave nothing of the page");
   }
   return sheet;

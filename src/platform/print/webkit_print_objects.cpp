@@ -20,9 +20,9 @@
 
 #include "platform/core/log.hpp"
 #include "platform/core/main_thread.hpp"
+#include "platform/core/private_temp_dir.hpp"
 #include "platform/core/thread.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
-#include "platform/core/private_temp_dir.hpp"
 #include "platform/print/cups_job_submission.hpp"
 #include "platform/print/print_sheet.hpp"
 #include "platform/print/webkit_print_settings.hpp"
@@ -132,7 +132,9 @@ GObjectPtr<GtkPageSetup> page_setup_of(const PrintSheet& sheet) {
   return setup;
 }
 
-QueueMedia queue_media(const CupsPaper& paper) { return {paper.name, paper.width_hmm / 100.0, paper.length_hmm / 100.0}; }
+QueueMedia queue_media(const CupsPaper& paper) {
+  return {paper.name, paper.width_hmm / 100.0, paper.length_hmm / 100.0};
+}
 
 QueueMediaFacts media_facts(const CupsQueue& queue) {
   QueueMediaFacts facts;
@@ -202,12 +204,9 @@ class WebkitWebviewPrint final : public WebviewPrint {
     auto operation = adopt(webkit_print_operation_new(view_.get()));
     webkit_print_operation_set_print_settings(operation.get(), print_settings.get());
     webkit_print_operation_set_page_setup(operation.get(), page_setup.get());
-    auto* run = new PrintRun{gtk::retain(operation.get()),
-                             std::move(handler),
-                             std::nullopt,
-                             std::move(*directory),
-                             document,
-                             CupsJobTicket{queue->name, job_title(), job_options(*sheet)}};
+    auto* run = new PrintRun{
+        gtk::retain(operation.get()), std::move(handler), std::nullopt,
+        std::move(*directory),        document,           CupsJobTicket{queue->name, job_title(), job_options(*sheet)}};
     // Connected before the print: a printer that is not found fails inside webkit_print_operation_print.
     g_signal_connect(operation.get(), "failed", G_CALLBACK(on_failed), run);
     g_signal_connect(operation.get(), "finished", G_CALLBACK(on_finished), run);

@@ -18,7 +18,8 @@ std::optional<CupsOptions> decode_options(std::span<const std::byte> extra) {
     if (name_end == std::string_view::npos) return std::nullopt;
     const auto value_end = text.find('\0', name_end + 1);
     if (value_end == std::string_view::npos) return std::nullopt;
-    options.push_back({std::string(text.substr(0, name_end)), std::string(text.substr(name_end + 1, value_end - name_end - 1))});
+    options.push_back(
+        {std::string(text.substr(0, name_end)), std::string(text.substr(name_end + 1, value_end - name_end - 1))});
     text.remove_prefix(value_end + 1);
   }
   return options;
@@ -26,7 +27,8 @@ std::optional<CupsOptions> decode_options(std::span<const std::byte> extra) {
 
 }  // namespace
 
-std::optional<std::vector<std::byte>> devmode_from_options(const CupsOptions& options, const MediaPaperLookup& media_paper) {
+std::optional<std::vector<std::byte>> devmode_from_options(const CupsOptions& options,
+                                                           const MediaPaperLookup& media_paper) {
   std::vector<std::byte> bytes(cups_devmode_size);
   std::size_t at = devmode_fields_size;
   for (const auto& option : options) {

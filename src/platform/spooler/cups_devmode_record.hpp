@@ -9,8 +9,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <string_view>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/spooler/cups_options.hpp"
@@ -33,7 +33,8 @@ inline constexpr std::string_view ipp_landscape = "4";
 // the options do not fit into the driver-extra bytes. `media_paper` finds the paper a
 // media value stands for.
 using MediaPaperLookup = std::function<std::optional<CupsPaper>(std::string_view media)>;
-std::optional<std::vector<std::byte>> devmode_from_options(const CupsOptions& options, const MediaPaperLookup& media_paper);
+std::optional<std::vector<std::byte>> devmode_from_options(const CupsOptions& options,
+                                                           const MediaPaperLookup& media_paper);
 
 // The options a device mode stands for: `base` overlaid with its driver-extra options, then
 // "media" and "orientation-requested" following the public fields where these are set (a

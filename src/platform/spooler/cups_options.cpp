@@ -86,7 +86,8 @@ bool write_user_lpoptions(const std::vector<LpoptionsLine>& lines) {
     return false;
   }
   CupsDestList list;
-  for (const auto& line : lines) list.count = cupsAddDest(line.name.c_str(), or_null(line.instance), list.count, &list.dests);
+  for (const auto& line : lines)
+    list.count = cupsAddDest(line.name.c_str(), or_null(line.instance), list.count, &list.dests);
   // Options only once every destination is in: adding may move the array.
   for (const auto& line : lines) {
     cups_dest_t* dest = cupsGetDest(line.name.c_str(), or_null(line.instance), list.count, list.dests);

@@ -1,12 +1,12 @@
 #include "platform/spooler/cups_papers.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <array>
-#include <cstdlib>
 #include <set>
 
 #include "platform/spooler/cups_options.hpp"

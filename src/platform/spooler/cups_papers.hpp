@@ -17,10 +17,10 @@ namespace minro::platform {
 
 struct CupsPaper {
   std::uint16_t id = 0;
-  std::int32_t width = 0;   // tenths of a millimetre
-  std::int32_t length = 0;  // tenths of a millimetre
-  std::string name;         // the media name ("iso_a4_210x297mm", ...)
-  std::int32_t width_hmm = 0;   // as CUPS gives it, hundredths of a millimetre
+  std::int32_t width = 0;      // tenths of a millimetre
+  std::int32_t length = 0;     // tenths of a millimetre
+  std::string name;            // the media name ("iso_a4_210x297mm", ...)
+  std::int32_t width_hmm = 0;  // as CUPS gives it, hundredths of a millimetre
   std::int32_t length_hmm = 0;
 };
 

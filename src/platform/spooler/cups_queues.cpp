@@ -15,8 +15,8 @@ namespace minro::platform {
 namespace {
 
 constexpr const char* queue_attributes[] = {
-    "printer-name", "printer-state", "printer-state-reasons", "printer-is-accepting-jobs", "device-uri",
-    "printer-uri-supported",
+    "printer-name", "printer-state",         "printer-state-reasons", "printer-is-accepting-jobs",
+    "device-uri",   "printer-uri-supported",
 };
 
 void take_attribute(ipp_attribute_t* attribute, CupsQueue& queue) {

@@ -49,8 +49,8 @@ bool CupsSpooler::get_default_printer(char16_t* buffer, std::uint32_t& size) {
   return answered;
 }
 
-bool CupsSpooler::enum_printers(std::uint32_t flags, std::uint32_t level, std::byte* buffer,
-                                std::uint32_t buffer_size, std::uint32_t& needed, std::uint32_t& returned) {
+bool CupsSpooler::enum_printers(std::uint32_t flags, std::uint32_t level, std::byte* buffer, std::uint32_t buffer_size,
+                                std::uint32_t& needed, std::uint32_t& returned) {
   returned = 0;
   needed = 0;
   if (level != 2 || (flags & (printer_enum_local | printer_enum_connections)) == 0) return false;

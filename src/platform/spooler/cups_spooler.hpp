@@ -67,9 +67,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,8 +95,7 @@ class CupsSpooler final : public Spooler {
   std::int32_t document_properties(const PrinterHandle& printer, const char16_t* device_name, std::byte* out,
                                    const std::byte* in, std::uint32_t mode) override;
   std::int32_t device_capabilities(const char16_t* device, const char16_t* port, std::uint16_t capability,
-                                   std::byte* output, std::uint32_t output_entries,
-                                   const std::byte* dev_mode) override;
+                                   std::byte* output, std::uint32_t output_entries, const std::byte* dev_mode) override;
 
  protected:
   bool close_printer(std::uint64_t id) override;
@@ -112,8 +111,8 @@ class CupsSpooler final : public Spooler {
   // one; nullptr when there is no such queue.
   std::shared_ptr<CupsQueueSnapshot> snapshot_for_device(const char16_t* device);
   // Levels 8 and 9 of get_printer (cups_spooler_devmode.cpp).
-  bool get_printer_devmode(CupsQueueSnapshot& queue, std::uint32_t level, std::byte* buffer,
-                           std::uint32_t buffer_size, std::uint32_t& needed);
+  bool get_printer_devmode(CupsQueueSnapshot& queue, std::uint32_t level, std::byte* buffer, std::uint32_t buffer_size,
+                           std::uint32_t& needed);
 
   std::mutex mutex_;
   std::uint64_t next_handle_ = 1;

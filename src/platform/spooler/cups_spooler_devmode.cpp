@@ -112,9 +112,7 @@ std::int32_t CupsSpooler::device_capabilities(const char16_t* device, const char
   for (std::size_t i = 0; i < count; ++i) {
     const CupsPaper& paper = papers[i];
     switch (capability) {
-      case dc_papers:
-        std::memcpy(output + i * sizeof paper.id, &paper.id, sizeof paper.id);
-        break;
+      case dc_papers: std::memcpy(output + i * sizeof paper.id, &paper.id, sizeof paper.id); break;
       case dc_papersize: {
         const PaperSizePoint point{paper.width, paper.length};
         std::memcpy(output + i * sizeof point, &point, sizeof point);

@@ -193,9 +193,7 @@ class PrinterHandle {
  public:
   PrinterHandle() = default;
   PrinterHandle(Spooler& spooler, std::uint64_t id) : spooler_(&spooler), id_(id) {}
-  PrinterHandle(PrinterHandle&& other) noexcept : spooler_(other.spooler_), id_(other.id_) {
-    other.spooler_ = nullptr;
-  }
+  PrinterHandle(PrinterHandle&& other) noexcept : spooler_(other.spooler_), id_(other.id_) { other.spooler_ = nullptr; }
   PrinterHandle& operator=(PrinterHandle&& other) noexcept {
     if (this != &other) {
       close();
@@ -235,9 +233,8 @@ class Spooler {
   // then succeeds with 0 records). With `buffer_size` >= needed: fills `buffer` with
   // `returned` PrinterInfo2 records at offset 0 followed by their texts, and succeeds.
   // Otherwise fails with `returned` 0. `buffer` must be 8-byte aligned.
-  virtual bool enum_printers(std::uint32_t flags, std::uint32_t level, std::byte* buffer,
-                             std::uint32_t buffer_size, std::uint32_t& needed,
-                             std::uint32_t& returned) = 0;
+  virtual bool enum_printers(std::uint32_t flags, std::uint32_t level, std::byte* buffer, std::uint32_t buffer_size,
+                             std::uint32_t& needed, std::uint32_t& returned) = 0;
 
   // OpenPrinter. `name` is NUL-terminated (the empty text is allowed and fails to find a
   // printer). Fails (empty handle) for an unknown printer.
@@ -251,8 +248,8 @@ class Spooler {
   // SetPrinter at level 9: makes info.dev_mode (dm_size + dm_driver_extra bytes, read only
   // during the call) the user's own default device mode of the printer, or removes the
   // user's own device mode when it is null. `command` is 0. Other levels fail.
-  virtual bool set_printer(const PrinterHandle& printer, std::uint32_t level,
-                           const PrinterInfo9& info, std::uint32_t command) = 0;
+  virtual bool set_printer(const PrinterHandle& printer, std::uint32_t level, const PrinterInfo9& info,
+                           std::uint32_t command) = 0;
 
   // DocumentProperties without a window. mode 0 (out and in null): the byte count of the
   // driver's full device mode, or a negative value on failure. dm_out_buffer: writes the
@@ -261,8 +258,8 @@ class Spooler {
   // dm_fields say which fields to take) into the current one, lets the driver settle it, and
   // writes the result to `out` (it may differ from what was asked: the driver can refuse a
   // paper). Success is a non-negative value, failure a negative one. Nothing is stored.
-  virtual std::int32_t document_properties(const PrinterHandle& printer, const char16_t* device_name,
-                                           std::byte* out, const std::byte* in, std::uint32_t mode) = 0;
+  virtual std::int32_t document_properties(const PrinterHandle& printer, const char16_t* device_name, std::byte* out,
+                                           const std::byte* in, std::uint32_t mode) = 0;
 
   // DeviceCapabilities for `device` on `port` (both NUL-terminated; port may be empty), with
   // the driver's defaults (dev_mode null) or the given device mode. With `output` null: the
@@ -273,9 +270,9 @@ class Spooler {
   // the device is open (open_printer), every call answers from the one paper list read for
   // that printer, so the entries of the three capabilities belong together. Failure is a
   // negative value (0 means no entries).
-  virtual std::int32_t device_capabilities(const char16_t* device, const char16_t* port,
-                                           std::uint16_t capability, std::byte* output,
-                                           std::uint32_t output_entries, const std::byte* dev_mode) = 0;
+  virtual std::int32_t device_capabilities(const char16_t* device, const char16_t* port, std::uint16_t capability,
+                                           std::byte* output, std::uint32_t output_entries,
+                                           const std::byte* dev_mode) = 0;
 
  protected:
   friend class PrinterHandle;

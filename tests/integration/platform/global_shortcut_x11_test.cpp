@@ -40,8 +40,8 @@ class GlobalShortcutX11 : public ::testing::Test {
     if (!display_) GTEST_SKIP() << "no X server";
     AppBuilder builder;
     ASSERT_TRUE(headless_.build(builder));
-    ASSERT_TRUE(headless_.handle().add_plugin(make_global_shortcut_plugin(
-        [this](const AppHandle&, const Shortcut& shortcut, const ShortcutEvent& event) {
+    ASSERT_TRUE(headless_.handle().add_plugin(
+        make_global_shortcut_plugin([this](const AppHandle&, const Shortcut& shortcut, const ShortcutEvent& event) {
           EXPECT_TRUE(main_thread::is_current());
           EXPECT_EQ(event.id, shortcut.id());
           events_.push_back(shortcut.text() + (event.state == ShortcutState::pressed ? " pressed" : " released"));
@@ -63,15 +63,21 @@ class GlobalShortcutX11 : public ::testing::Test {
                               nullptr, &pid, &error))
         << error->message;
     bool ended = false;
-    g_child_watch_add(pid, [](GPid child, gint, gpointer done) {
-      g_spawn_close_pid(child);
-      *static_cast<bool*>(done) = true;
-    }, &ended);
+    g_child_watch_add(
+        pid,
+        [](GPid child, gint, gpointer done) {
+          g_spawn_close_pid(child);
+          *static_cast<bool*>(done) = true;
+        },
+        &ended);
     bool late = false;
-    guint timer = g_timeout_add_seconds(20, [](gpointer flag) {
-      *static_cast<bool*>(flag) = true;
-      return G_SOURCE_REMOVE;
-    }, &late);
+    guint timer = g_timeout_add_seconds(
+        20,
+        [](gpointer flag) {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &late);
     main_thread::run_until([&] { return late || (ended && events_.size() >= expected); });
     if (!late) g_source_remove(timer);
     // Whatever else the server sends for these keys has arrived once it answers a round trip.

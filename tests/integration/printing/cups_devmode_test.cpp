@@ -87,10 +87,13 @@ class CupsDevMode : public ::testing::Test {
   static std::string lpoptions_path() { return private_cupsd()->home() + "/.cups/lpoptions"; }
   std::string lpoptions() { return file_state(lpoptions_path()); }
   // The user's options for a queue as CUPS's own client reads them.
-  std::string user_options_of(const std::string& name) { return private_cupsd()->run({"lpoptions", "-p", name}).value_or("?"); }
+  std::string user_options_of(const std::string& name) {
+    return private_cupsd()->run({"lpoptions", "-p", name}).value_or("?");
+  }
   std::string machine_state() {
     std::string server_defaults;
-    for (const auto& o : cups_server_defaults(queue).value_or(CupsOptions{})) server_defaults += o.name + "=" + o.value + " ";
+    for (const auto& o : cups_server_defaults(queue).value_or(CupsOptions{}))
+      server_defaults += o.name + "=" + o.value + " ";
     return file_state("/etc/cups/lpoptions") + "|" + file_state("/root/.cups/lpoptions") + "|" + server_defaults;
   }
   std::optional<CupsOptions> own() { return cups_user_options(queue); }
@@ -123,7 +126,8 @@ TEST_F(CupsDevMode, ThePaperListIsTheQueuesMediaWithStableIds) {
   for (std::size_t i = 0; i < papers.size(); ++i) EXPECT_EQ(again[i].id, papers[i].id);
   // A fill never writes more entries than the caller has room for.
   std::vector<std::uint16_t> three(3);
-  EXPECT_EQ(spooler.device_capabilities(u"PDF", u"", dc_papers, reinterpret_cast<std::byte*>(three.data()), 3, nullptr), 3);
+  EXPECT_EQ(spooler.device_capabilities(u"PDF", u"", dc_papers, reinterpret_cast<std::byte*>(three.data()), 3, nullptr),
+            3);
   EXPECT_EQ(three[0], papers[0].id);
   // A queue without media has no papers; an unknown one fails.
   EXPECT_EQ(spooler.device_capabilities(u"Raw", u"", dc_papers, nullptr, 0, nullptr), 0);
@@ -148,7 +152,8 @@ TEST_F(CupsDevMode, SwapSetsTheUsersMediaForTheQueueAndRestoreRemovesItAgain) {
 }
 
 TEST_F(CupsDevMode, RestorePutsTheUsersOwnOptionsBackExactly) {
-  ASSERT_TRUE(private_cupsd()->run({"lpoptions", "-p", queue, "-o", "media=Letter", "-o", "sides=two-sided-long-edge"}));
+  ASSERT_TRUE(
+      private_cupsd()->run({"lpoptions", "-p", queue, "-o", "media=Letter", "-o", "sides=two-sided-long-edge"}));
   ASSERT_TRUE(private_cupsd()->run({"lpoptions", "-p", "Other", "-o", "media=A5"}));
   ASSERT_TRUE(private_cupsd()->run({"lpoptions", "-d", "Other"}));
   const std::string file_before = lpoptions();
@@ -213,7 +218,8 @@ TEST_F(CupsDevMode, DocumentPropertiesMergesThePaperAndTheDriverKeepsOnlyItsOwn)
   asked.set_dm_fields(dm_field_paper_size);
   asked.set_dm_paper_size(4321);  // no such paper on this queue
   SpoolerBuffer merged(current.size());
-  ASSERT_GE(spooler.document_properties(printer, u"PDF", merged.data(), current.data(), dm_in_buffer | dm_out_buffer), 0);
+  ASSERT_GE(spooler.document_properties(printer, u"PDF", merged.data(), current.data(), dm_in_buffer | dm_out_buffer),
+            0);
   EXPECT_EQ(ConstDevModeView(merged.data()).dm_paper_size(), 9);
   EXPECT_EQ(lpoptions(), "(none)");  // nothing is stored
 }

@@ -42,13 +42,13 @@ std::map<std::string, RawRecord> raw_records(Spooler& spooler) {
   std::uint32_t needed = 0, returned = 0;
   spooler.enum_printers(printer_enum_local | printer_enum_connections, 2, nullptr, 0, needed, returned);
   SpoolerBuffer buffer(needed);
-  EXPECT_TRUE(spooler.enum_printers(printer_enum_local | printer_enum_connections, 2, buffer.data(), needed, needed,
-                                    returned));
+  EXPECT_TRUE(
+      spooler.enum_printers(printer_enum_local | printer_enum_connections, 2, buffer.data(), needed, needed, returned));
   std::map<std::string, RawRecord> records;
   for (std::uint32_t i = 0; i < returned; ++i) {
     const auto& info = reinterpret_cast<const PrinterInfo2*>(buffer.data())[i];
-    records[*utf16_to_utf8(until_nul(info.printer_name))] = {*utf16_to_utf8(until_nul(info.port_name)),
-                                                            info.attributes, info.status};
+    records[*utf16_to_utf8(until_nul(info.printer_name))] = {*utf16_to_utf8(until_nul(info.port_name)), info.attributes,
+                                                             info.status};
   }
   return records;
 }
@@ -94,15 +94,15 @@ class CupsListing : public ::testing::Test {
               check(cupsd->add_queue("HpUsb", "hp:/usb/OfficeJet_Pro_8710?serial=CN123")) &&
               check(cupsd->add_queue("HpNet", "hp:/net/OfficeJet_Pro_8710?ip=10.254.254.11")) &&
               check(cupsd->add_queue("Office", "ipp://10.254.254.7/printers/Office")) &&
-              raw_queue("RawShare", "ipp://10.254.254.8:8631/classes/All") &&    // cupsd marks it remote
+              raw_queue("RawShare", "ipp://10.254.254.8:8631/classes/All") &&             // cupsd marks it remote
               check(cupsd->add_queue("Closed", "ipp://10.254.254.9/printers/Closed")) &&  // no CUPS there
               check(cupsd->add_queue("Smb", "smb://10.254.254.9/Laser")) &&
               raw_queue("Cluster", "implicitclass://Cluster/") &&
               check(cupsd->add_queue("LocalPeer", "ipp://localhost/printers/PDF")) &&
               check(cupsd->add_queue("Local", "socket://printer.local:9100")) &&
               check(cupsd->add_queue("Named", "socket://laser.example.com:9100")) &&
-              check_text(cupsd->run({"lpadmin", "-d", "Usb"})) &&      // the server's default
-              check_text(cupsd->run({"lpoptions", "-d", "PDF"}));       // the user's own default wins
+              check_text(cupsd->run({"lpadmin", "-d", "Usb"})) &&  // the server's default
+              check_text(cupsd->run({"lpoptions", "-d", "PDF"}));  // the user's own default wins
     ready_ = ok;
   }
   void SetUp() override {
@@ -168,16 +168,16 @@ TEST_F(CupsListing, ThePageSeesNamesDefaultStatusAndConnection) {
     PrinterConnection connection;
   };
   const std::map<std::string, Expected> expected = {
-      {"UsbBridge", {false, PrinterStatus::ready, PrinterConnection::usb}},           // its bridge answers
-      {"UsbUnplugged", {false, PrinterStatus::offline, PrinterConnection::usb}},      // nobody serves its port
-      {"PDF", {true, PrinterStatus::ready, PrinterConnection::virtual_port}},          // the user's default
-      {"Unreachable", {false, PrinterStatus::offline, PrinterConnection::network}},    // nothing listens
+      {"UsbBridge", {false, PrinterStatus::ready, PrinterConnection::usb}},          // its bridge answers
+      {"UsbUnplugged", {false, PrinterStatus::offline, PrinterConnection::usb}},     // nobody serves its port
+      {"PDF", {true, PrinterStatus::ready, PrinterConnection::virtual_port}},        // the user's default
+      {"Unreachable", {false, PrinterStatus::offline, PrinterConnection::network}},  // nothing listens
       {"Stopped", {false, PrinterStatus::attention, PrinterConnection::virtual_port}},
       {"Held", {false, PrinterStatus::offline, PrinterConnection::network}},
       {"Rejecting", {false, PrinterStatus::offline, PrinterConnection::virtual_port}},
       {"Usb", {false, PrinterStatus::ready, PrinterConnection::usb}},
       {"HpUsb", {false, PrinterStatus::ready, PrinterConnection::usb}},
-      {"HpNet", {false, PrinterStatus::ready, PrinterConnection::network}},          // answers on 9100
+      {"HpNet", {false, PrinterStatus::ready, PrinterConnection::network}},  // answers on 9100
       {"\\\\10.254.254.7\\Office", {false, PrinterStatus::ready, PrinterConnection::shared}},
       {"\\\\10.254.254.8\\RawShare", {false, PrinterStatus::ready, PrinterConnection::shared}},
       {"\\\\10.254.254.9\\Closed", {false, PrinterStatus::offline, PrinterConnection::shared}},  // only 445
@@ -212,9 +212,9 @@ TEST_F(CupsListing, TheDefaultFollowsTheUsersLpoptionsThenTheServer) {
 }
 
 TEST_F(CupsListing, OpensPrintersByTheirPresentedNamesAndReadsLevelTwo) {
-  for (const auto& [name, port] : std::map<std::u16string, std::u16string>{
-           {u"\\\\10.254.254.8\\RawShare", u"ipp://10.254.254.8:8631/classes/All"},
-           {u"UsbBridge", u"USB://localhost:60000/ipp/print"}}) {
+  for (const auto& [name, port] :
+       std::map<std::u16string, std::u16string>{{u"\\\\10.254.254.8\\RawShare", u"ipp://10.254.254.8:8631/classes/All"},
+                                                {u"UsbBridge", u"USB://localhost:60000/ipp/print"}}) {
     PrinterHandle handle = spooler.open_printer(name.c_str(), {nullptr, nullptr, printer_access_use});
     ASSERT_TRUE(handle);
     std::uint32_t needed = 0;
@@ -282,7 +282,8 @@ TEST_F(CupsListing, AStoppedServerGivesAnEmptyListAndSaysWhy) {
     entries = enumerate_printers(spooler);
     default_name = default_printer_name(spooler);
     (void)enumerate_printers(spooler);  // the monitor's next pass
-  }).join();
+  })
+      .join();
   setenv("CUPS_SERVER", saved.c_str(), 1);
   EXPECT_TRUE(entries.empty());
   EXPECT_EQ(default_name, std::nullopt);

@@ -77,7 +77,8 @@ TEST_F(ProbePrinters, NothingToProbeStartsNoThreadAndDoesNotWait) {
   entries.push_back(entry("Att", {}, PrinterStatus::attention, PrinterConnection::other));
   auto probed = timed_probe(std::move(entries), spawner.function());
   ASSERT_TRUE(probed.result);
-  EXPECT_EQ(statuses(*probed.result), (std::vector{PrinterStatus::busy, PrinterStatus::offline, PrinterStatus::attention}));
+  EXPECT_EQ(statuses(*probed.result),
+            (std::vector{PrinterStatus::busy, PrinterStatus::offline, PrinterStatus::attention}));
   EXPECT_EQ(spawner.started->load(), 0);
   EXPECT_LT(probed.took, 200ms);
 }
@@ -145,7 +146,8 @@ TEST_F(ProbePrinters, TheWaitRunsFromTheLastThreadStarted) {
 TEST_F(ProbePrinters, SharedPrintersAreLookedUpAndTriedOnPort445) {
   LoopbackListener smb("127.0.0.1", 445);
   std::vector<PrinterEntry> entries;
-  entries.push_back(entry("\\\\localhost\\Laser", {{"localhost", 445}}, PrinterStatus::ready, PrinterConnection::shared));
+  entries.push_back(
+      entry("\\\\localhost\\Laser", {{"localhost", 445}}, PrinterStatus::ready, PrinterConnection::shared));
   entries.push_back(entry("\\\\printserver.invalid\\Laser", {{"printserver.invalid", 445}}, PrinterStatus::ready,
                           PrinterConnection::shared));
   auto probed = timed_probe(std::move(entries), spawner.function());
@@ -161,7 +163,8 @@ TEST_F(ProbePrinters, EntriesWithTheSameTargetsAreSettledEachByItsOwnReport) {
   entries.push_back(entry("Same", address_targets("127.0.0.31")));
   auto probed = timed_probe(std::move(entries), spawner.function());
   ASSERT_TRUE(probed.result);
-  EXPECT_EQ(statuses(*probed.result), (std::vector{PrinterStatus::busy, PrinterStatus::attention, PrinterStatus::offline}));
+  EXPECT_EQ(statuses(*probed.result),
+            (std::vector{PrinterStatus::busy, PrinterStatus::attention, PrinterStatus::offline}));
   EXPECT_EQ(spawner.started->load(), 3);
 }
 

@@ -99,9 +99,9 @@ TEST(BuildAppContext, IdentitySecurityAndPackagerSettings) {
   EXPECT_EQ(config.identifier, "app.tolv.desktop");
   EXPECT_EQ(config.security, SecuritySettings{});
   EXPECT_TRUE(config.with_global_api);
-  EXPECT_EQ(config.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                           "icons/128x128@2x.png", "icons/icon.icns",
-                                                           "icons/icon.ico"}));
+  EXPECT_EQ(config.bundle_icons,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
   const PackageIdentity& package = built.package_identity;
   EXPECT_EQ(package.name, "minro");
   EXPECT_EQ(package.version, (SemVer{0, 6, 0, {}, {}}));

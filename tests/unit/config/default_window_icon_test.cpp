@@ -76,7 +76,11 @@ TEST(DefaultWindowIcon, EveryFailureGivesNoIconAndReleasesWhatWasTaken) {
       {"missing resource", [](auto& i) { i.resource_present = false; }},
       {"no colour bitmap", [](auto& i) { i.has_colour = false; }},
       {"short colour read", [](auto& i) { i.colour_rows_copied = 31; }},
-      {"short read with an error code", [](auto& i) { i.colour_rows_copied = 0; i.error_code = 6; }},
+      {"short read with an error code",
+       [](auto& i) {
+         i.colour_rows_copied = 0;
+         i.error_code = 6;
+       }},
   };
   for (const auto& c : cases) {
     auto icons = icons_with({1, 2, 3, 4}, {0, 0, 0, 0});

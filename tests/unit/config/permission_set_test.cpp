@@ -143,12 +143,12 @@ const PermissionManifest* manifest_of(const PermissionSet& set, std::string_view
 TEST(GrantedCommands, HoldTheFifteenCommandsEachWithItsThreeGrants) {
   const auto& set = permission_set();
   EXPECT_EQ(keys(set.granted_commands),
-            (std::vector<std::string>{
-                "plugin:event|listen", "plugin:event|unlisten", "plugin:process|restart", "plugin:updater|check",
-                "plugin:updater|download", "plugin:updater|download_and_install", "plugin:updater|install",
-                "plugin:window|close", "plugin:window|is_fullscreen", "plugin:window|minimize",
-                "plugin:window|set_fullscreen", "plugin:window|start_dragging", "plugin:window|toggle_maximize",
-                "print_page", "printers"}));
+            (std::vector<std::string>{"plugin:event|listen", "plugin:event|unlisten", "plugin:process|restart",
+                                      "plugin:updater|check", "plugin:updater|download",
+                                      "plugin:updater|download_and_install", "plugin:updater|install",
+                                      "plugin:window|close", "plugin:window|is_fullscreen", "plugin:window|minimize",
+                                      "plugin:window|set_fullscreen", "plugin:window|start_dragging",
+                                      "plugin:window|toggle_maximize", "print_page", "printers"}));
   const std::string site = "https://" + std::string(build_settings::site_domain);
   const std::string web_app = "https://" + std::string(build_settings::app_host);
   const UrlPattern* first_site_pattern = nullptr;

@@ -15,8 +15,8 @@ namespace {
 using namespace platform;
 
 // Parts that start the program on the headless backend; each test breaks one of them.
-ProgramParts headless_parts(std::shared_ptr<testing::HeadlessBackend::Shared> backend =
-                                std::make_shared<testing::HeadlessBackend::Shared>()) {
+ProgramParts headless_parts(
+    std::shared_ptr<testing::HeadlessBackend::Shared> backend = std::make_shared<testing::HeadlessBackend::Shared>()) {
   ProgramParts parts;
   parts.build_context = config::build_app_context;
   parts.window_backend = [backend] { return std::make_unique<testing::HeadlessBackend>(backend); };

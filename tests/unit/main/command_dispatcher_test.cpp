@@ -43,9 +43,8 @@ struct Dispatcher : ::testing::Test {
     auto& table = context.permission_set.granted_commands;
     for (const char* name : also_granted) table[name] = table["printers"];
     AppBuilder builder;
-    builder.invoke_handler([this, tasks](Invocation&& invocation) {
-      return command_dispatcher(std::move(invocation), tasks, runtime);
-    });
+    builder.invoke_handler(
+        [this, tasks](Invocation&& invocation) { return command_dispatcher(std::move(invocation), tasks, runtime); });
     ASSERT_TRUE(headless.build(builder, std::move(context)));
     page = headless.open_window("main");
   }
@@ -55,7 +54,8 @@ TEST_F(Dispatcher, NamesAreComparedAsExactBytes) {
   const char* near_misses[] = {"Print_page", "PRINTERS", " printers", "printers ", "print-page", "print_pag"};
   start(echo_tasks(), {"Print_page", "PRINTERS", " printers", "printers ", "print-page", "print_pag"});
   for (const char* name : near_misses) {
-    EXPECT_EQ(page->invoke(name, Json::object()), (InvokeResponse{false, Json(fmt::format("Command {} not found", name)).dump()}))
+    EXPECT_EQ(page->invoke(name, Json::object()),
+              (InvokeResponse{false, Json(fmt::format("Command {} not found", name)).dump()}))
         << name;
   }
   EXPECT_EQ(Json::parse(page->invoke("print_page", Json{{"printer", "P"}}).json)["task"], "print_page");

@@ -121,15 +121,15 @@ TEST(NavigationPolicy, SignInHostLabelRules) {
       {prefix_long + "xy", true},
       {prefix_long + "com.br", true},
       {prefix_long + "co.jp", true},
-      {prefix_long, false},                  // empty rest: one empty label
+      {prefix_long, false},  // empty rest: one empty label
       {prefix_long + "c", false},
-      {prefix_long + ".com", false},         // empty first label
-      {prefix_long + "co.", false},          // empty second label
+      {prefix_long + ".com", false},  // empty first label
+      {prefix_long + "co.", false},   // empty second label
       {prefix_long + "com.b", false},
       {prefix_long + "a.b.c", false},
       {prefix_short + "co.uk", true},
       {sign_in_short + ".", false},
-      {upper(sign_in_short), false},         // hosts arrive lower-cased; nothing folds them here
+      {upper(sign_in_short), false},  // hosts arrive lower-cased; nothing folds them here
       {"", false},
   };
   for (const auto& h : hosts) EXPECT_EQ(is_sign_in_host(h.host), h.sign_in) << h.host;

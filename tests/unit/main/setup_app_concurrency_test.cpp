@@ -134,7 +134,7 @@ TEST_F(SetupApp, MaximizesExactlyWhenTheOuterSizeExceedsTheWorkArea) {
       {{1281, 800}, work, true},
       {{1280, 801}, work, true},
       {{1279, 799}, work, false},
-      {{2000, 700}, work, true},                   // wider but less tall
+      {{2000, 700}, work, true},                     // wider but less tall
       {{1280, 800}, {{0, 40}, {1280, 800}}, false},  // a task bar at the top: only sizes count
       {{1280, 800}, {{-1280, 0}, {1280, 760}}, true},
   };
@@ -148,8 +148,7 @@ TEST_F(SetupApp, MaximizesExactlyWhenTheOuterSizeExceedsTheWorkArea) {
     });
     ASSERT_TRUE(run());
     EXPECT_EQ(window()->state.maximized, c.maximized)
-        << c.outer.width << "x" << c.outer.height << " in " << c.work_area.size.width << "x"
-        << c.work_area.size.height;
+        << c.outer.width << "x" << c.outer.height << " in " << c.work_area.size.width << "x" << c.work_area.size.height;
   }
 }
 

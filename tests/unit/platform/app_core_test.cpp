@@ -41,8 +41,8 @@ struct AppCore : ::testing::Test {
   void SetUp() override {
     AppBuilder builder;
     builder.plugin(std::make_unique<EchoPlugin>());
-    ASSERT_TRUE(headless.build(builder, context_granting({"plugin:echo|back", "plugin:echo|drop",
-                                                          "plugin:echo|nothing"})));
+    ASSERT_TRUE(
+        headless.build(builder, context_granting({"plugin:echo|back", "plugin:echo|drop", "plugin:echo|nothing"})));
     page = headless.open_window("main");
   }
 };
@@ -60,7 +60,9 @@ TEST_F(AppCore, EventsReachTheListeningPagesInOrderWithTheirPayloadIntact) {
   auto id = page->invoke("plugin:event|listen", Json{{"event", "printers"}, {"handler", 7}});
   ASSERT_TRUE(id.ok);
   auto app = headless.handle();
-  const std::string tricky = R"(["quote \" </script> )" "\u2028" R"("])";
+  const std::string tricky = R"(["quote \" </script> )"
+                             "\u2028"
+                             R"("])";
   ASSERT_TRUE(app.emit("printers", "[]"));
   ASSERT_TRUE(app.emit("printers", tricky));
   ASSERT_TRUE(app.emit("other", "1"));
@@ -119,8 +121,7 @@ TEST_F(AppCore, TheHandOverIsRefusedOnceTheWebViewIsGone) {
   ASSERT_TRUE(found->window->close());
   main_thread::run_until([&] { return !app.get_webview_window("main"); });
   EXPECT_FALSE(app.run_on_webview(found->webview, [](WebviewPlatformObjects) {}));
-  EXPECT_FALSE(app.webview_window_builder(app.config().windows.front()) ? false : true)
-      << "the label is free again";
+  EXPECT_FALSE(app.webview_window_builder(app.config().windows.front()) ? false : true) << "the label is free again";
 }
 
 TEST(AppRun, TheSetupHookRunsOnceAndClosingTheLastWindowEndsTheLoop) {

@@ -54,7 +54,8 @@ TEST(CupsPapers, WellKnownIdsByPortraitSizeAndStableUserIdsForTheRest) {
 
 TEST(CupsPapers, CustomSizesFromTheMinimumAndMaximumInTheQueuesMediaNames) {
   // As the PDF writer's queue lists them.
-  auto range = custom_sizes_from_media_names({"iso_a4_210x297mm", "custom_min_0.5x0.5in", "custom_max_35277.78x35277.78mm"});
+  auto range =
+      custom_sizes_from_media_names({"iso_a4_210x297mm", "custom_min_0.5x0.5in", "custom_max_35277.78x35277.78mm"});
   ASSERT_TRUE(range.has_value());
   EXPECT_EQ(range->min_width_hmm, 1270);
   EXPECT_EQ(range->min_length_hmm, 1270);
@@ -66,16 +67,16 @@ TEST(CupsPapers, CustomSizesFromTheMinimumAndMaximumInTheQueuesMediaNames) {
 }
 
 TEST(CupsDevModeRecord, OptionsRoundTripWithTheirPaperAndOrientationInTheFields) {
-  const CupsOptions options = {{"media", "A4"}, {"sides", "two-sided-long-edge"}, {"orientation-requested", "4"},
-                               {"job-name", "a b\tc"}};
+  const CupsOptions options = {
+      {"media", "A4"}, {"sides", "two-sided-long-edge"}, {"orientation-requested", "4"}, {"job-name", "a b\tc"}};
   auto bytes = devmode_from_options(options, lookup);
   ASSERT_TRUE(bytes.has_value());
   ASSERT_EQ(bytes->size(), cups_devmode_size);
   ConstDevModeView view(bytes->data());
   EXPECT_EQ(view.dm_size(), devmode_fields_size);
   EXPECT_EQ(view.dm_driver_extra(), cups_devmode_extra_size);
-  EXPECT_EQ(view.dm_fields(), dm_field_paper_size | dm_field_paper_length | dm_field_paper_width |
-                                  dm_field_form_name | dm_field_orientation);
+  EXPECT_EQ(view.dm_fields(), dm_field_paper_size | dm_field_paper_length | dm_field_paper_width | dm_field_form_name |
+                                  dm_field_orientation);
   EXPECT_EQ(view.dm_paper_size(), 9);
   EXPECT_EQ(view.dm_paper_width(), 2099);
   EXPECT_EQ(view.dm_paper_length(), 2970);
@@ -93,13 +94,15 @@ TEST(CupsDevModeRecord, FieldsDecideMediaAndOrientationWhenTheyDiffer) {
   view.set_dm_paper_size(11);
   view.set_dm_orientation(dmorient_portrait);
   EXPECT_EQ(options_from_devmode(bytes->data(), papers, lookup),
-            (CupsOptions{{"media", "custom_148.52x209.9mm_148.52x209.9mm_borderless"}, {"sides", "one-sided"},
+            (CupsOptions{{"media", "custom_148.52x209.9mm_148.52x209.9mm_borderless"},
+                         {"sides", "one-sided"},
                          {"orientation-requested", "3"}}));
   // A paper the queue does not have leaves the media as it is.
   view.set_dm_paper_size(4321);
   EXPECT_EQ(*find_cups_option(*options_from_devmode(bytes->data(), papers, lookup), "media"), "A4");
   // Options of the base are kept unless the device mode's own replace them.
-  auto merged = options_from_devmode(bytes->data(), papers, lookup, {{"copies", "2"}, {"sides", "two-sided-short-edge"}});
+  auto merged =
+      options_from_devmode(bytes->data(), papers, lookup, {{"copies", "2"}, {"sides", "two-sided-short-edge"}});
   EXPECT_EQ(*find_cups_option(*merged, "copies"), "2");
   EXPECT_EQ(*find_cups_option(*merged, "sides"), "one-sided");
 }

@@ -22,7 +22,8 @@ TEST(DesktopProxy, GiosAnswerBecomesTheProxyLibcurlTakes) {
       {{"socks://proxy.corp.example:1080"}, "socks5h://proxy.corp.example:1080"},
       {{"socks4a://127.0.0.1:1080", "socks4://127.0.0.1:1080"}, "socks4a://127.0.0.1:1080"},
       {{"socks4://[::1]:1080"}, "socks4://[::1]:1080"},
-      {{"ftp://proxy.corp.example:21", "http://proxy.corp.example:8080", "direct://"}, "http://proxy.corp.example:8080"},
+      {{"ftp://proxy.corp.example:21", "http://proxy.corp.example:8080", "direct://"},
+       "http://proxy.corp.example:8080"},
   };
   for (const auto& c : cases) {
     auto proxy = curl_proxy_from(c.answers);

@@ -73,7 +73,8 @@ TEST(IpLiteral, AcceptsAndRejectsTheTextForms) {
 }
 
 TEST(IpLiteral, GivesTheAddressBytes) {
-  for (const char* text : {"::", "::1", "fe80::1", "1:2:3:4:5:6:7:8", "::ffff:192.168.1.5", "1::8", "abcd:ef01::2345"}) {
+  for (const char* text :
+       {"::", "::1", "fe80::1", "1:2:3:4:5:6:7:8", "::ffff:192.168.1.5", "1::8", "abcd:ef01::2345"}) {
     auto parsed = parse_ipv6_literal(text);
     ASSERT_TRUE(parsed) << text;
     unsigned char expected[16];
@@ -91,8 +92,8 @@ TEST(IpLiteral, TellsLoopbackAddresses) {
   for (const char* text : {"127.0.0.1", "127.255.0.9", "::1", "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1"}) {
     EXPECT_TRUE(is_loopback(*parse_ip_literal(text))) << text;
   }
-  for (const char* text : {"128.0.0.1", "10.254.254.7", "0.0.0.0", "::", "::2", "::127.0.0.1", "::ffff:10.0.0.1",
-                           "fe80::1"}) {
+  for (const char* text :
+       {"128.0.0.1", "10.254.254.7", "0.0.0.0", "::", "::2", "::127.0.0.1", "::ffff:10.0.0.1", "fe80::1"}) {
     EXPECT_FALSE(is_loopback(*parse_ip_literal(text))) << text;
   }
 }

@@ -57,10 +57,8 @@ TEST(Log, AFailureThatRepeatsIsAWarningOnceUntilItsReasonChangesOrItRecovers) {
   std::vector<std::pair<GLogLevelFlags, std::string>> seen;
   for (const auto& line : capture.lines()) seen.emplace_back(line.level, line.message);
   const std::vector<std::pair<GLogLevelFlags, std::string>> expected = {
-      {G_LOG_LEVEL_WARNING, "server down"},
-      {G_LOG_LEVEL_DEBUG, "server down (still)"},
-      {G_LOG_LEVEL_WARNING, "permission denied"},
-      {G_LOG_LEVEL_DEBUG, "no longer failing: permission denied"},
+      {G_LOG_LEVEL_WARNING, "server down"},       {G_LOG_LEVEL_DEBUG, "server down (still)"},
+      {G_LOG_LEVEL_WARNING, "permission denied"}, {G_LOG_LEVEL_DEBUG, "no longer failing: permission denied"},
       {G_LOG_LEVEL_WARNING, "permission denied"},
   };
   EXPECT_EQ(seen, expected);

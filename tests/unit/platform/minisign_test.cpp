@@ -23,9 +23,7 @@ using testing::make_minisign_keys;
 using testing::minisign_signature;
 using testing::unbase64;
 
-void write_file(const fs::path& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+void write_file(const fs::path& path, std::string_view content) { std::ofstream(path, std::ios::binary) << content; }
 
 std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -145,10 +143,10 @@ TEST_F(Minisign, MalformedKeysAndSignaturesAreRefusedWhenDecoded) {
   const std::pair<std::string, const char*> bad_keys[] = {
       {"not base64!", "not valid base64"},
       {base64(""), "malformed"},
-      {base64(key_lines), "malformed"},                               // no comment line
-      {base64("untrusted comment: x\n"), "malformed"},                // no key line
-      {base64("trusted comment: x\n" + key_lines), "malformed"},      // wrong comment
-      {base64("untrusted comment: x\nRWQ=\n"), "malformed"},          // too short
+      {base64(key_lines), "malformed"},                           // no comment line
+      {base64("untrusted comment: x\n"), "malformed"},            // no key line
+      {base64("trusted comment: x\n" + key_lines), "malformed"},  // wrong comment
+      {base64("untrusted comment: x\nRWQ=\n"), "malformed"},      // too short
       {base64(key_file + "extra\n"), "malformed"},
       {with_algorithm("ED"), "not an Ed25519 key"},
       {with_algorithm("Xy"), "not an Ed25519 key"},
@@ -180,8 +178,8 @@ TEST_F(Minisign, MalformedKeysAndSignaturesAreRefusedWhenDecoded) {
       {join({lines[0], lines[1], lines[2]}), "malformed"},
       {join({lines[1], lines[1], lines[2], lines[3]}), "malformed"},
       {join({lines[0], lines[1], "comment: x", lines[3]}), "malformed"},
-      {join({lines[0], lines[3], lines[2], lines[3]}), "malformed"},   // 64 bytes where 74 belong
-      {join({lines[0], lines[1], lines[2], lines[1]}), "malformed"},   // 74 bytes where 64 belong
+      {join({lines[0], lines[3], lines[2], lines[3]}), "malformed"},  // 64 bytes where 74 belong
+      {join({lines[0], lines[1], lines[2], lines[1]}), "malformed"},  // 74 bytes where 64 belong
       {join({lines[0], base64(other_algorithm), lines[2], lines[3]}), "algorithm is not supported"},
       {join({lines[0], lines[1], lines[2], lines[3], "more"}), "malformed"},
   };

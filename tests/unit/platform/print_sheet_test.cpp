@@ -42,8 +42,8 @@ TEST(PrintSheet, APageGoesOntoAMediumTheQueueHasOrACustomSizeItTakesElseOntoItsD
   using enum PrintOrientation;
   const auto custom = PrintMediaSize::custom;
   const Case cases[] = {
-      {"the default size: the queue's default medium decides", page(210, 297, portrait, 10), &everywhere,
-       letter.name, 215.9, 279.4, portrait, false},
+      {"the default size: the queue's default medium decides", page(210, 297, portrait, 10), &everywhere, letter.name,
+       215.9, 279.4, portrait, false},
       {"A4 landscape stays the queue's A4, turned", page(210, 297, landscape, 10), &pdf_writer, letter.name, 215.9,
        279.4, landscape, false},
       {"a custom A5 on the PDF writer: its own A5", page(148, 210, portrait, 5, custom), &pdf_writer, pdf_a5.name,

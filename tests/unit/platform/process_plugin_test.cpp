@@ -34,8 +34,8 @@ TEST_F(ProcessPluginTest, ThePageIsRefusedExit) {
 }
 
 TEST_F(ProcessPluginTest, ExitEndsTheLoopWithTheCode) {
-  const std::pair<Json, int> cases[] = {{Json::object(), 0}, {Json{{"code", nullptr}}, 0}, {Json{{"code", 3}}, 3},
-                                        {Json{{"code", -2}}, -2}};
+  const std::pair<Json, int> cases[] = {
+      {Json::object(), 0}, {Json{{"code", nullptr}}, 0}, {Json{{"code", 3}}, 3}, {Json{{"code", -2}}, -2}};
   for (const auto& [args, code] : cases) {
     testing::HeadlessApp app;
     AppBuilder builder;

@@ -54,9 +54,8 @@ TEST(Runtime, BlockingJobsGiveTheirValueOrTheReasonThereIsNone) {
   });
   EXPECT_EQ(thrown, std::unexpected(JoinError::panicked));
 
-  auto nothing = run<JoinResult<void>>(runtime, [&]() -> asio::awaitable<JoinResult<void>> {
-    co_return co_await runtime.spawn_blocking([] {});
-  });
+  auto nothing = run<JoinResult<void>>(
+      runtime, [&]() -> asio::awaitable<JoinResult<void>> { co_return co_await runtime.spawn_blocking([] {}); });
   EXPECT_TRUE(nothing.has_value());
 }
 
@@ -90,7 +89,8 @@ TEST(BlockingPool, GrowsForConcurrentJobsUpToItsLimit) {
   for (int i = 0; i < 6; ++i) {
     ASSERT_TRUE(pool.submit([&] {
       int now = ++running;
-      for (int p = peak; now > p && !peak.compare_exchange_weak(p, now);) {}
+      for (int p = peak; now > p && !peak.compare_exchange_weak(p, now);) {
+      }
       go.wait();
       --running;
       ++finished;

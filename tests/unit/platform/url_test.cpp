@@ -24,8 +24,9 @@ TEST(Url, NormalisesSchemeHostAndPortAsTheWebViewDoes) {
       {"https://example.com:80/", "https", "example.com", 80, "https://example.com:80/"},
       {"http://example.com:443/", "http", "example.com", 443, "http://example.com:443/"},
       {"https://app%2Eexample.com/", "https", "app.example.com", std::nullopt, "https://app.example.com/"},
-      {"https://B\xC3\x9C" "CHER.example/", "https", "xn--bcher-kva.example", std::nullopt,
-       "https://xn--bcher-kva.example/"},
+      {"https://B\xC3\x9C"
+       "CHER.example/",
+       "https", "xn--bcher-kva.example", std::nullopt, "https://xn--bcher-kva.example/"},
       {"https://[::1]:8443/x", "https", "::1", 8443, "https://[::1]:8443/x"},
       {"https://[0:0:0:0:0:0:0:1]/", "https", "::1", std::nullopt, "https://[::1]/"},
       {"https://[2001:DB8:0:0:1:0:0:1]/", "https", "2001:db8::1:0:0:1", std::nullopt, "https://[2001:db8::1:0:0:1]/"},
@@ -47,12 +48,12 @@ TEST(Url, NormalisesSchemeHostAndPortAsTheWebViewDoes) {
 }
 
 TEST(Url, RefusesWhatIsNoAbsoluteAddress) {
-  for (std::string text : {"", "index.html", "/a/b", "//example.com/", "https://example.com:99999/",
-                           "https://[fe80::1%25eth0]/", "https://[::1::2]/",
-                           // Schemes with hosts, without one the web view would load.
-                           "https://", "https:foo", "https://:443/", "https://user@/", "https://a b/",
-                           "https://%zz/", "https://a%/", "https://a%2520b/", "https://x.y:8o/",
-                           "https://x.y/\nline", "1https://x.y/", ":x"}) {
+  for (std::string text :
+       {"", "index.html", "/a/b", "//example.com/", "https://example.com:99999/", "https://[fe80::1%25eth0]/",
+        "https://[::1::2]/",
+        // Schemes with hosts, without one the web view would load.
+        "https://", "https:foo", "https://:443/", "https://user@/", "https://a b/", "https://%zz/", "https://a%/",
+        "https://a%2520b/", "https://x.y:8o/", "https://x.y/\nline", "1https://x.y/", ":x"}) {
     EXPECT_FALSE(Url::parse(text).has_value()) << text;
   }
   auto blank = Url::parse("about:blank");

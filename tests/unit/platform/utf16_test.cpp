@@ -35,7 +35,8 @@ TEST(Utf16, RejectsUnpairedSurrogates) {
 }
 
 TEST(Utf16, RejectsInvalidUtf8) {
-  const std::string bad[] = {"\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xff"};
+  const std::string bad[] = {"\x80",     "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                             "\xe2\x82", "\xff"};
   for (const auto& text : bad) EXPECT_EQ(utf8_to_utf16(text), std::nullopt) << text;
 }
 

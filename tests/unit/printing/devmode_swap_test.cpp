@@ -65,8 +65,8 @@ TEST(MatchPrinterPaper, ShortSideAgainstWidthLongAgainstHeightWithinTwoMillimetr
   const double inf = std::numeric_limits<double>::infinity();
   for (const Case& c : std::vector<Case>{
            {210, 297, 1},
-           {297, 210, 1},      // the long side is always compared with the height
-           {212.0, 297, 1},    // 2120 tenths: difference 20, inclusive
+           {297, 210, 1},                // the long side is always compared with the height
+           {212.0, 297, 1},              // 2120 tenths: difference 20, inclusive
            {212.05, 297, std::nullopt},  // 2120.5 rounds away from zero to 2121
            {208, 299, 1},
            {148, 210, 2},
@@ -89,7 +89,8 @@ TEST(MatchPrinterPaper, SmallestSumWinsAndTheEarliestOnATie) {
   const std::vector<PaperSizePoint> tie = {{2110, 2970}, {2100, 2980}};
   EXPECT_EQ(match_printer_paper(tie, 210, 297), std::size_t{0});
   // Differences are exact even at the ends of the 32-bit range.
-  const std::vector<PaperSizePoint> extremes = {{std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}};
+  const std::vector<PaperSizePoint> extremes = {
+      {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}};
   EXPECT_EQ(match_printer_paper(extremes, 1e300, 1e300), std::nullopt);
   // Requested sides beyond the range saturate, so they meet the ends of it.
   EXPECT_EQ(match_printer_paper(extremes, -1e300, 1e300), std::size_t{0});
@@ -109,9 +110,9 @@ TEST(PaperSizeName, RoundsToWholeMillimetresInEitherOrientation) {
 }
 
 TEST(SwapPrinterDevmode, InstallsTheMatchedPaperWithOrientationAndFormName) {
-  for (auto [w, h, orientation] : {std::tuple{210.0, 297.0, platform::dmorient_portrait},
-                                   std::tuple{297.0, 210.0, platform::dmorient_landscape},
-                                   std::tuple{250.0, 250.0, platform::dmorient_portrait}}) {
+  for (auto [w, h, orientation] :
+       {std::tuple{210.0, 297.0, platform::dmorient_portrait}, std::tuple{297.0, 210.0, platform::dmorient_landscape},
+        std::tuple{250.0, 250.0, platform::dmorient_portrait}}) {
     Fixture f;
     if (w == 250.0) f.side().papers.push_back({77, {2500, 2500}, u"Square"});
     auto saved = swap_printer_devmode(f.spooler, "Laser", Paper{w, h, 5});

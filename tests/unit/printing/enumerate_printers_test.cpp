@@ -9,10 +9,10 @@
 namespace minro::printing {
 namespace {
 
-using platform::PrinterInfo2;
-using ::testing::ElementsAre;
 using minro::testing::FakePrinter;
 using minro::testing::FakeSpooler;
+using platform::PrinterInfo2;
+using ::testing::ElementsAre;
 
 const std::u16string lone_surrogate(1, u'\xD800');
 
@@ -110,7 +110,8 @@ TEST(ClassifyConnection, FollowsTheNineTestsInOrder) {
     std::vector<ProbeEndpoint> expected;
     const std::uint16_t address_ports[] = {9100, 631, 80, 515};
     for (std::size_t i = 0; i < c.hosts.size(); ++i) {
-      expected.push_back({c.hosts[i], c.connection == PrinterConnection::shared ? std::uint16_t{445} : address_ports[i]});
+      expected.push_back(
+          {c.hosts[i], c.connection == PrinterConnection::shared ? std::uint16_t{445} : address_ports[i]});
     }
     EXPECT_EQ(kind.probe_targets, expected) << c.name << " / " << c.port;
   }
@@ -184,12 +185,9 @@ TEST(EnumeratePrinters, SizesWithTwoCallsIntoAZeroFilledWordBuffer) {
 TEST(EnumeratePrinters, SkipsInvalidNamesAndEmptiesInvalidPorts) {
   FakeSpooler spooler;
   spooler.printers = {
-      {u"First", u"USB001", 0, 0, {}},
-      {u"Bad" + lone_surrogate, u"USB002", 0, 0, {}},
-      {std::nullopt, u"USB003", 0, 0, {}},
-      {u"BadPort", u"USB" + lone_surrogate, 0, 0, {}},
-      {u"NoPort", std::nullopt, 0, 0, {}},
-      {u"\\\\srv\\Shared", u"x" + lone_surrogate, 0, 0, {}},
+      {u"First", u"USB001", 0, 0, {}},     {u"Bad" + lone_surrogate, u"USB002", 0, 0, {}},
+      {std::nullopt, u"USB003", 0, 0, {}}, {u"BadPort", u"USB" + lone_surrogate, 0, 0, {}},
+      {u"NoPort", std::nullopt, 0, 0, {}}, {u"\\\\srv\\Shared", u"x" + lone_surrogate, 0, 0, {}},
       {u"Last", u"BTH1", 0, 0, {}},
   };
   auto entries = enumerate_printers(spooler);

@@ -1,9 +1,9 @@
 #include "printing/print_job.hpp"
 
+#include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -81,7 +81,9 @@ struct Job {
   }
   const testing::FakePrintValues& settings() { return web.environment->created.back()->values; }
   bool swapped_now() { return side().user_devmode != user_before; }
-  void complete(platform::PrintErrorCode code, PrintStatus status) { web.controller->print->handlers.back()->invoke(code, status); }
+  void complete(platform::PrintErrorCode code, PrintStatus status) {
+    web.controller->print->handlers.back()->invoke(code, status);
+  }
 };
 
 TEST(RunPrintJob, WithoutPaperPrintsA4InPortraitWithTenMillimetreMarginsAndLeavesTheSpoolerAlone) {
@@ -92,14 +94,16 @@ TEST(RunPrintJob, WithoutPaperPrintsA4InPortraitWithTenMillimetreMarginsAndLeave
   EXPECT_EQ(*v.page_width, 8.267716535433072);
   EXPECT_EQ(*v.page_height, 11.692913385826772);
   EXPECT_EQ(*v.orientation, PrintOrientation::portrait);
-  for (auto margin : {v.margin_top, v.margin_bottom, v.margin_left, v.margin_right}) EXPECT_EQ(*margin, 0.3937007874015748);
+  for (auto margin : {v.margin_top, v.margin_bottom, v.margin_left, v.margin_right})
+    EXPECT_EQ(*margin, 0.3937007874015748);
   EXPECT_EQ(*v.backgrounds, true);
   EXPECT_EQ(*v.header_and_footer, false);
   EXPECT_FALSE(v.media_size.has_value());
   EXPECT_EQ(*v.printer_name, "Laser");
-  EXPECT_EQ(job.web.environment->created.back()->calls,
-            (std::vector<std::string>{"page_width", "page_height", "orientation", "margin_top", "margin_bottom",
-                                      "margin_left", "margin_right", "backgrounds", "header_and_footer", "printer_name"}));
+  EXPECT_EQ(
+      job.web.environment->created.back()->calls,
+      (std::vector<std::string>{"page_width", "page_height", "orientation", "margin_top", "margin_bottom",
+                                "margin_left", "margin_right", "backgrounds", "header_and_footer", "printer_name"}));
   EXPECT_FALSE(job.answer().answered);  // waits for the completion
   job.complete(platform::print_ok, PrintStatus::succeeded);
   const auto& got = job.answer();

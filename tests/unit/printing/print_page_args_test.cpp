@@ -82,19 +82,22 @@ TEST(PrintPageArgs, DecodesEveryCaseInOrderOfChecks) {
       {R"({"printer":"A","paper":[1,2,[3]]})", s(Q, "invalid type: sequence, expected " + f64)},
       // paper as an object
       {R"({"printer":"A","paper":{"widthMm":210,"heightMm":297,"marginMm":5}})", std::nullopt, "A", Paper{210, 297, 5}},
-      {R"({"printer":"A","paper":{"x":true,"widthMm":1,"heightMm":2,"marginMm":3,"zz":[]}})", std::nullopt, "A", Paper{1, 2, 3}},
+      {R"({"printer":"A","paper":{"x":true,"widthMm":1,"heightMm":2,"marginMm":3,"zz":[]}})", std::nullopt, "A",
+       Paper{1, 2, 3}},
       {R"({"printer":"A","paper":{}})", s(Q, "missing field `widthMm`")},
       {R"({"printer":"A","paper":{"widthMm":1}})", s(Q, "missing field `heightMm`")},
       {R"({"printer":"A","paper":{"widthMm":1,"heightMm":2}})", s(Q, "missing field `marginMm`")},
       {R"({"printer":"A","paper":{"heightMm":2,"marginMm":3}})", s(Q, "missing field `widthMm`")},
       {R"({"printer":"A","paper":{"widthmm":1,"heightMm":2,"marginMm":3}})", s(Q, "missing field `widthMm`")},
       // Keys are visited in byte order: marginMm before widthMm.
-      {R"({"printer":"A","paper":{"widthMm":"w","marginMm":"m"}})", s(Q, "invalid type: string \"m\", expected " + f64)},
+      {R"({"printer":"A","paper":{"widthMm":"w","marginMm":"m"}})",
+       s(Q, "invalid type: string \"m\", expected " + f64)},
       {R"({"printer":"A","paper":{"widthMm":"w"}})", s(Q, "invalid type: string \"w\", expected " + f64)},
       {R"({"printer":"A","paper":{"heightMm":null,"widthMm":1}})", s(Q, "invalid type: null, expected " + f64)},
       // any other value
       {R"({"printer":"A","paper":"A4"})", s(Q, "invalid type: string \"A4\", expected struct Paper")},
-      {R"({"printer":"A","paper":"a\"b\\c\n"})", s(Q, "invalid type: string \"a\\\"b\\\\c\\n\", expected struct Paper")},
+      {R"({"printer":"A","paper":"a\"b\\c\n"})",
+       s(Q, "invalid type: string \"a\\\"b\\\\c\\n\", expected struct Paper")},
       {R"({"printer":"A","paper":42})", s(Q, "invalid type: integer `42`, expected struct Paper")},
       {R"({"printer":"A","paper":-0.5})", s(Q, "invalid type: floating point `-0.5`, expected struct Paper")},
       {R"({"printer":"A","paper":false})", s(Q, "invalid type: boolean `false`, expected struct Paper")},
@@ -123,7 +126,8 @@ TEST(PrintPageArgs, WindowIsCheckedFirstAndBytesPayloadIsRefused) {
   bytes.payload = std::vector<std::uint8_t>{1, 2, 3};
   auto refused = decode_print_page_args(bytes);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), s(P, "command print_page expected a value for key printer but the IPC call used a bytes payload"));
+  EXPECT_EQ(refused.error(),
+            s(P, "command print_page expected a value for key printer but the IPC call used a bytes payload"));
 }
 
 TEST(PrintPageArgs, IntegersBecomeTheNearestDouble) {
@@ -132,8 +136,8 @@ TEST(PrintPageArgs, IntegersBecomeTheNearestDouble) {
     double expected;
   };
   const std::vector<Number> numbers = {
-      {"9007199254740993", 9007199254740992.0},    // 2^53 + 1: tie, to even
-      {"9007199254740995", 9007199254740996.0},    // 2^53 + 3: tie, to even
+      {"9007199254740993", 9007199254740992.0},  // 2^53 + 1: tie, to even
+      {"9007199254740995", 9007199254740996.0},  // 2^53 + 3: tie, to even
       {"-9223372036854775808", -9223372036854775808.0},
       {"9223372036854775807", 9223372036854775808.0},
       {"18446744073709551615", 18446744073709551616.0},

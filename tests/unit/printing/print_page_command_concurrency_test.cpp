@@ -102,7 +102,8 @@ TEST_F(PrintPageCommand, PrintsOnTheNamedPrinterAndAnswersNull) {
 }
 
 TEST_F(PrintPageCommand, ArgumentErrorsAreAnsweredBeforeAnyLookup) {
-  EXPECT_EQ(call(Json::object()), error("invalid args `printer` for command `print_page`: command print_page missing required key printer"));
+  EXPECT_EQ(call(Json::object()),
+            error("invalid args `printer` for command `print_page`: command print_page missing required key printer"));
   EXPECT_EQ(call(Json{{"printer", 42}, {"paper", "A4"}}),
             error("invalid args `printer` for command `print_page`: invalid type: integer `42`, expected a string"));
   EXPECT_EQ(call(Json{{"printer", "Laser"}, {"paper", {210, 297, 5, 1}}}),
@@ -165,14 +166,16 @@ TEST_F(PrintPageCommand, ALookupThatEndsAbnormallyOrCannotRun) {
     invocation.message.payload = Json{{"printer", "Net"}};
     invocation.message.caller = *headless.handle().get_webview_window("main");
     answer = {};
-    invocation.responder = platform::InvokeResponder("print_page", [&answer](InvokeResponse r) { answer.set_value(r); });
+    invocation.responder =
+        platform::InvokeResponder("print_page", [&answer](InvokeResponse r) { answer.set_value(r); });
     runtime->spawn(print_page(std::move(invocation), std::move(p)));
     return answer.get_future().get();
   };
   EXPECT_EQ(make_call(no_threads), error("printer-not-found"));
 
   // A blocking pool that cannot start a thread for the lookup: the run time cancels it.
-  platform::Runtime starved(1, std::make_unique<platform::BlockingPool>(4, std::chrono::seconds(1), [](auto) { return false; }));
+  platform::Runtime starved(
+      1, std::make_unique<platform::BlockingPool>(4, std::chrono::seconds(1), [](auto) { return false; }));
   EXPECT_EQ(make_call(parts(&starved)), error("printer-not-found"));
   EXPECT_EQ(prints(), 0u);
 }

@@ -45,9 +45,8 @@ TEST(SerializePrinterList, EscapesNamesAsTheTableSays) {
       {"plain text run", R"("plain text run")"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(serialized({printer(c.name)}),
-              "[{\"id\":" + c.written + ",\"name\":" + c.written +
-                  ",\"default\":false,\"status\":\"ready\",\"connection\":\"other\"}]")
+    EXPECT_EQ(serialized({printer(c.name)}), "[{\"id\":" + c.written + ",\"name\":" + c.written +
+                                                 ",\"default\":false,\"status\":\"ready\",\"connection\":\"other\"}]")
         << c.name;
   }
 }

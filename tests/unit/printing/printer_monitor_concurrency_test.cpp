@@ -31,7 +31,8 @@ struct MonitorRun {
     MonitorHooks hooks{
         [this](std::string payload) -> platform::Result<> {
           emitted.push_back(std::move(payload));
-          if (emitted.size() <= emit_fails.size() && emit_fails[emitted.size() - 1]) return platform::fail("emit failed");
+          if (emitted.size() <= emit_fails.size() && emit_fails[emitted.size() - 1])
+            return platform::fail("emit failed");
           return {};
         },
         [&]() {
@@ -62,14 +63,16 @@ TEST(PrinterMonitor, EmitsTheWholeListOnceForEveryChange) {
   auto nothing = [](FakeSpooler&) {};
   monitor.run({
       nothing,
-      [](FakeSpooler& s) { s.printers.push_back({u"B", u"USB002", 0, 0, {}}); },               // added
+      [](FakeSpooler& s) {
+        s.printers.push_back({u"B", u"USB002", 0, 0, {}});
+      },  // added
       nothing,
-      [](FakeSpooler& s) { std::swap(s.printers[0], s.printers[1]); },                       // order
-      [](FakeSpooler& s) { s.printers[0].status = platform::printer_status_paused; },        // status
-      [](FakeSpooler& s) { s.default_printer = u"B"; },                                      // default
-      [](FakeSpooler& s) { s.printers[1].port = u"nul:"; },                                  // connection
-      [](FakeSpooler& s) { s.printers[1].name = u"a"; },                                     // name
-      [](FakeSpooler& s) { s.printers.pop_back(); },                                         // removed
+      [](FakeSpooler& s) { std::swap(s.printers[0], s.printers[1]); },                 // order
+      [](FakeSpooler& s) { s.printers[0].status = platform::printer_status_paused; },  // status
+      [](FakeSpooler& s) { s.default_printer = u"B"; },                                // default
+      [](FakeSpooler& s) { s.printers[1].port = u"nul:"; },                            // connection
+      [](FakeSpooler& s) { s.printers[1].name = u"a"; },                               // name
+      [](FakeSpooler& s) { s.printers.pop_back(); },                                   // removed
       nothing,
   });
   const std::vector<std::string> expected = {
@@ -110,7 +113,9 @@ TEST(PrinterMonitor, EndsWhenAProbeThreadCannotStart) {
   MonitorRun monitor;
   monitor.spooler.printers = {{u"A", u"USB001", 0, 0, {}}};
   monitor.spawn = [](std::move_only_function<void()>) -> platform::Result<> { return platform::fail("no threads"); };
-  monitor.run({[](FakeSpooler& s) { s.printers.push_back({u"Net", u"IP_127.0.0.1", 0, 0, {}}); },
+  monitor.run({[](FakeSpooler& s) {
+                 s.printers.push_back({u"Net", u"IP_127.0.0.1", 0, 0, {}});
+               },
                [](FakeSpooler&) { ADD_FAILURE() << "the monitor went on after the failed listing"; }});
   EXPECT_EQ(monitor.emitted, std::vector<std::string>{"[" + usb_a + "]"});
   EXPECT_EQ(monitor.passes, 1);

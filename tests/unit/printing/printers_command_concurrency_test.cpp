@@ -32,9 +32,10 @@ TEST_F(PrintersCommand, AnswersTheListInSpoolerOrderAsJson) {
   spooler.printers = {{u"Zed", u"USB001", 0, platform::printer_status_printing, {}},
                       {u"\\\\srv\\Laser", u"x", 0, platform::printer_status_offline, {}}};
   spooler.default_printer = u"\\\\srv\\Laser";
-  EXPECT_EQ(answer(), (InvokeResponse{true, R"([{"id":"Zed","name":"Zed","default":false,"status":"busy","connection":"usb"},)"
-                                            R"({"id":"\\\\srv\\Laser","name":"\\\\srv\\Laser","default":true,)"
-                                            R"("status":"offline","connection":"shared"}])"}));
+  EXPECT_EQ(answer(),
+            (InvokeResponse{true, R"([{"id":"Zed","name":"Zed","default":false,"status":"busy","connection":"usb"},)"
+                                  R"({"id":"\\\\srv\\Laser","name":"\\\\srv\\Laser","default":true,)"
+                                  R"("status":"offline","connection":"shared"}])"}));
 }
 
 TEST_F(PrintersCommand, NoPrintersOrNoSpoolerAnswersAnEmptyArray) {

@@ -38,8 +38,9 @@ TEST(PrintingConcurrency, OverlappingListingsShareNothingButTheSpooler) {
   for (int i = 0; i < 6; ++i) {
     auto answer = std::make_shared<std::promise<platform::InvokeResponse>>();
     answers.push_back(answer->get_future());
-    runtime.spawn(printers(platform::InvokeResponder("printers", [answer](platform::InvokeResponse r) { answer->set_value(r); }),
-                           platform));
+    runtime.spawn(
+        printers(platform::InvokeResponder("printers", [answer](platform::InvokeResponse r) { answer->set_value(r); }),
+                 platform));
   }
   for (auto& answer : answers) {
     auto response = answer.get();

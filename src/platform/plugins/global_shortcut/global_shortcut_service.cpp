@@ -81,7 +81,8 @@ Result<> GlobalShortcutService::unregister_all() {
 Result<bool> GlobalShortcutService::is_registered(std::string_view accelerator) {
   auto shortcut = parse_accelerator(accelerator);
   if (!shortcut) return std::unexpected(shortcut.error());
-  return on_main_thread<bool>([this, shortcut = *shortcut]() -> Result<bool> { return registered_.contains(shortcut); });
+  return on_main_thread<bool>(
+      [this, shortcut = *shortcut]() -> Result<bool> { return registered_.contains(shortcut); });
 }
 
 void GlobalShortcutService::deliver(const Shortcut& shortcut, ShortcutState state) {

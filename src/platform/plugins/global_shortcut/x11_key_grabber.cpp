@@ -128,8 +128,8 @@ class X11KeyGrabber final : public KeyGrabber {
     bool ours = false;
     if (key.type == KeyPress) {
       const unsigned int ignored = lock_variants_.back();
-      const unsigned int state = key.state & ~ignored & (ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask |
-                                                         Mod4Mask | Mod5Mask);
+      const unsigned int state =
+          key.state & ~ignored & (ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask);
       for (Grab& grab : grabs_) {
         if (grab.keycode != key.keycode || grab.mask != state) continue;
         ours = true;
@@ -167,10 +167,10 @@ Result<std::unique_ptr<KeyGrabber>> make_x11_key_grabber(KeyGrabber::KeySink sin
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return fail("global shortcuts are not available: no display is open");
   if (!GDK_IS_X11_DISPLAY(display)) {
-    return fail(fmt::format(
-        "global shortcuts are not available on this display ({}): they need an X11 session, "
-        "and Wayland lets no program take keys system-wide",
-        G_OBJECT_TYPE_NAME(display)));
+    return fail(
+        fmt::format("global shortcuts are not available on this display ({}): they need an X11 session, "
+                    "and Wayland lets no program take keys system-wide",
+                    G_OBJECT_TYPE_NAME(display)));
   }
   return std::unique_ptr<KeyGrabber>(std::make_unique<X11KeyGrabber>(display, std::move(sink)));
 }

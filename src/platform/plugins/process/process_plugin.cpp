@@ -88,7 +88,7 @@ bool ProcessPlugin::invoke(std::string_view command, Invocation&& invocation) {
   }
   if (command == "restart") {
     auto arguments = running_arguments();
-    Result<> started = !executable_   ? Result<>(std::unexpected(executable_.error()))
+    Result<> started = !executable_ ? Result<>(std::unexpected(executable_.error()))
                        : !arguments ? Result<>(std::unexpected(arguments.error()))
                                     : spawn_program(*executable_, *arguments);
     if (!started) {

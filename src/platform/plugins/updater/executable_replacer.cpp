@@ -13,8 +13,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/plugins/updater/package_installer.hpp"
 #include "platform/core/unique_fd.hpp"
+#include "platform/plugins/updater/package_installer.hpp"
 
 namespace minro::platform {
 namespace {
@@ -67,15 +67,17 @@ class ExecutableReplacer final : public PackageInstaller {
     std::error_code error;
     // Replace the file itself, not a link that points at it.
     auto target = std::filesystem::canonical(target_, error);
-    if (error) return fail(fmt::format("cannot find the installed executable {}: {}", target_.string(), error.message()));
-    struct stat old_file{};
+    if (error)
+      return fail(fmt::format("cannot find the installed executable {}: {}", target_.string(), error.message()));
+    struct stat old_file {};
     if (::stat(target.c_str(), &old_file) != 0) return os_failure("cannot read the installed executable");
     if (!S_ISREG(old_file.st_mode)) return fail(fmt::format("{} is not a regular file", target.string()));
 
     UniqueFd source(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0) return os_failure("cannot open the update package");
 
-    std::string pattern = (target.parent_path() / fmt::format(".{}.update-XXXXXX", target.filename().string())).string();
+    std::string pattern =
+        (target.parent_path() / fmt::format(".{}.update-XXXXXX", target.filename().string())).string();
     int staged_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (staged_fd < 0) return os_failure("cannot create the new executable beside the installed one");
     StagedFile staged(pattern, staged_fd);
@@ -86,7 +88,8 @@ class ExecutableReplacer final : public PackageInstaller {
     if (auto checked = check(staged.fd()); !checked) return checked;
     if (::fchmod(staged.fd(), old_file.st_mode & 07777) != 0) return os_failure("cannot set the new executable's mode");
     if (staged.close() != 0) return os_failure("cannot write the new executable");
-    if (::rename(staged.path().c_str(), target.c_str()) != 0) return os_failure("cannot put the new executable in place");
+    if (::rename(staged.path().c_str(), target.c_str()) != 0)
+      return os_failure("cannot put the new executable in place");
     staged.placed();
 
     // Make the rename itself durable. The new file is in place either way, so a failure
@@ -105,8 +108,8 @@ class ExecutableReplacer final : public PackageInstaller {
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return {};
     int reason = errno;
     if (reason != EACCES && reason != EPERM && reason != EROFS) return {};
-    return fail(fmt::format("{} cannot be replaced: its folder {} is not writable: {}", target.string(), folder.string(),
-                            std::strerror(reason)));
+    return fail(fmt::format("{} cannot be replaced: its folder {} is not writable: {}", target.string(),
+                            folder.string(), std::strerror(reason)));
   }
 
  private:

@@ -79,8 +79,8 @@ Result<> verify_signed(const PublicKey& key, const Signature& signature, std::sp
   }
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
-                                  key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) !=
+      0) {
     return fail("the signature's trusted comment does not verify");
   }
   return {};
@@ -89,15 +89,16 @@ Result<> verify_signed(const PublicKey& key, const Signature& signature, std::sp
 Result<> read_error() { return fail(fmt::format("cannot read the package: {}", std::strerror(errno))); }
 
 std::unexpected<Error> legacy_too_large(std::uint64_t size) {
-  return fail(fmt::format("the update package is {} bytes, more than the {} bytes allowed for a package signed with "
-                          "the legacy algorithm",
-                          size, max_legacy_package_bytes));
+  return fail(
+      fmt::format("the update package is {} bytes, more than the {} bytes allowed for a package signed with "
+                  "the legacy algorithm",
+                  size, max_legacy_package_bytes));
 }
 
 // The whole file, for the legacy algorithm: read into one buffer of its size, so that
 // memory holds the package once and no more.
 Result<std::vector<std::uint8_t>> read_whole_file(int fd) {
-  struct stat status{};
+  struct stat status {};
   if (::fstat(fd, &status) != 0) return std::unexpected(read_error().error());
   auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > max_legacy_package_bytes) return legacy_too_large(size);

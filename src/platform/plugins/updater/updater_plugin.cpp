@@ -13,12 +13,12 @@
 
 #include "platform/core/app.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/private_temp_dir.hpp"
+#include "platform/core/unique_fd.hpp"
 #include "platform/core/url.hpp"
 #include "platform/plugins/running_program.hpp"
 #include "platform/plugins/updater/https_client.hpp"
 #include "platform/plugins/updater/package_installer.hpp"
-#include "platform/core/private_temp_dir.hpp"
-#include "platform/core/unique_fd.hpp"
 #include "platform/plugins/updater/update_feed.hpp"
 #include "platform/plugins/updater/updater_settings.hpp"
 
@@ -54,7 +54,7 @@ struct PendingUpdate {
   Json metadata;
   FeedPackage package;
   minisign::Signature signature;  // read from the feed, made with the program's key
-  bool busy = false;  // a command works on it; guarded by the core's mutex
+  bool busy = false;              // a command works on it; guarded by the core's mutex
   std::optional<DownloadedPackage> downloaded;
 };
 
@@ -67,11 +67,11 @@ std::string package_file_name(const std::string& url) {
   std::string_view path = parsed->path();
   auto slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  bool plain = !name.empty() && name.size() <= 128 && name.front() != '.' &&
-               std::all_of(name.begin(), name.end(), [](char c) {
-                 return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '-' || c == '_';
-               });
+  bool plain =
+      !name.empty() && name.size() <= 128 && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
+      });
   return std::string(plain ? name : fallback);
 }
 
@@ -214,7 +214,8 @@ struct UpdaterPlugin::Core {
       // The feed carries the signature: a package that the program's key cannot have
       // signed is refused now, before any byte of it is fetched.
       auto signature = minisign::decode_signature(package->signature);
-      if (!signature) return refused(fmt::format("the update's signature cannot be read: {}", signature.error().message));
+      if (!signature)
+        return refused(fmt::format("the update's signature cannot be read: {}", signature.error().message));
       if (auto key = minisign::check_key_id(settings.pubkey, *signature); !key) return refused(key.error().message);
 
       auto update = std::make_shared<PendingUpdate>();
@@ -360,8 +361,8 @@ Result<> UpdaterPlugin::setup(AppHandle& app, const OrderedJson* settings) {
   core.installer = make_windows_installer(core.settings.windows_install_mode);
 #else
   // Named now, before an install can replace the file and leave the link pointing at the old one.
-  auto executable = core.options.executable ? Result<std::filesystem::path>(*core.options.executable)
-                                            : running_executable();
+  auto executable =
+      core.options.executable ? Result<std::filesystem::path>(*core.options.executable) : running_executable();
   if (executable) core.installer = make_executable_replacer(std::move(*executable));
   else core.installer_error = executable.error();
 #endif
@@ -391,8 +392,7 @@ bool UpdaterPlugin::invoke(std::string_view command, Invocation&& invocation) {
     return true;
   }
   auto observer = core->observer_for(invocation.message.caller.webview, args->channel);
-  auto job = [core, handle = args->handle, observer = std::move(observer), download, install,
-              both]() -> Result<Json> {
+  auto job = [core, handle = args->handle, observer = std::move(observer), download, install, both]() -> Result<Json> {
     if (auto allowed = core->updates_allowed(); !allowed) return std::unexpected(allowed.error());
     auto update = core->claim(handle);
     if (!update) return std::unexpected(update.error());

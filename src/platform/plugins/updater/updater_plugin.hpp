@@ -33,7 +33,8 @@ struct UpdaterOptions {
   std::optional<std::string> ca_file;
   // A package download is refused when it is longer, or takes longer, than this.
   std::uint64_t max_package_bytes = build_settings::update_max_package_bytes;
-  std::chrono::milliseconds download_time_limit = std::chrono::seconds(build_settings::update_download_time_limit_seconds);
+  std::chrono::milliseconds download_time_limit =
+      std::chrono::seconds(build_settings::update_download_time_limit_seconds);
   // A system package: the package manager replaces the executable, never the program itself.
   bool updates_by_package_manager = build_settings::updates_by_package_manager;
 };

@@ -39,12 +39,21 @@ TEST(LoadFailure, SaysInPlainWordsWhatKeptThePageAway) {
   };
   const Case cases[] = {
       // Started without network: no name server answers.
-      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE,
-       "Error resolving \xe2\x80\x9c" "app.tolvhq.io\xe2\x80\x9d: Temporary failure in name resolution", {},
+      {G_RESOLVER_ERROR,
+       G_RESOLVER_ERROR_TEMPORARY_FAILURE,
+       "Error resolving \xe2\x80\x9c"
+       "app.tolvhq.io\xe2\x80\x9d: Temporary failure in name resolution",
+       {},
        "name could not be found"},
-      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, "Error resolving \"x\": Name or service not known", {},
+      {G_RESOLVER_ERROR,
+       G_RESOLVER_ERROR_NOT_FOUND,
+       "Error resolving \"x\": Name or service not known",
+       {},
        "name could not be found"},
-      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "Could not connect to 127.0.0.1: Connection refused", {},
+      {G_IO_ERROR,
+       G_IO_ERROR_CONNECTION_REFUSED,
+       "Could not connect to 127.0.0.1: Connection refused",
+       {},
        "refused the connection"},
       {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "Socket I/O timed out", {}, "did not answer in time"},
       {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, "Network is unreachable", {}, "cannot be reached"},
@@ -57,7 +66,10 @@ TEST(LoadFailure, SaysInPlainWordsWhatKeptThePageAway) {
       {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, "Unacceptable TLS certificate",
        static_cast<GTlsCertificateFlags>(G_TLS_CERTIFICATE_EXPIRED | G_TLS_CERTIFICATE_UNKNOWN_CA), "has expired"},
       {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, "Unacceptable TLS certificate", {}, "cannot be trusted"},
-      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE, "Content with the specified MIME type can't be shown", {},
+      {WEBKIT_POLICY_ERROR,
+       WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE,
+       "Content with the specified MIME type can't be shown",
+       {},
        "cannot be shown as a page"},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, "Load request failed", {}, "could not be loaded"},
   };
@@ -70,17 +82,19 @@ TEST(LoadFailure, SaysInPlainWordsWhatKeptThePageAway) {
 }
 
 TEST(LoadFailure, ALoadThatWasReplacedOrTakenOverIsNoFailure) {
-  EXPECT_FALSE(load_failure(*error(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, "Load request cancelled"), {}));
+  EXPECT_FALSE(
+      load_failure(*error(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, "Load request cancelled"), {}));
   EXPECT_FALSE(load_failure(*error(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
                                    "Frame load was interrupted"),
                             {}));
-  EXPECT_FALSE(load_failure(*error(WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD, "Plug-in handled load"), {}));
+  EXPECT_FALSE(
+      load_failure(*error(WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD, "Plug-in handled load"), {}));
 }
 
 TEST(OfflinePage, ShowsTheReasonAndATryAgainLinkAndNothingThatRunsOrLoads) {
-  const std::string page = offline_page_html(
-      {"The server refused the connection.", "Could not connect to 127.0.0.1: Connection refused"},
-      "https://app.tolvhq.io/index.html");
+  const std::string page =
+      offline_page_html({"The server refused the connection.", "Could not connect to 127.0.0.1: Connection refused"},
+                        "https://app.tolvhq.io/index.html");
   EXPECT_NE(page.find("The application could not be reached"), std::string::npos);
   EXPECT_NE(page.find("<p>The server refused the connection.</p>"), std::string::npos);
   EXPECT_NE(page.find("Could not connect to 127.0.0.1: Connection refused"), std::string::npos);

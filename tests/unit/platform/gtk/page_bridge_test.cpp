@@ -13,8 +13,9 @@ constexpr const char* app_page = "https://app.tolvhq.io/index.html";
 
 TEST(PageBridge, ReadsTheCallTheBridgePosted) {
   auto call = read_bridge_message(
-      message("https://app.tolvhq.io/index.html?q=1",
-              {{"id", 3}, {"cmd", "print_page"}, {"payload", {{"printer", "P"}}}, {"headers", {{"X-A", "1"}, {"n", 2}}}}),
+      message(
+          "https://app.tolvhq.io/index.html?q=1",
+          {{"id", 3}, {"cmd", "print_page"}, {"payload", {{"printer", "P"}}}, {"headers", {{"X-A", "1"}, {"n", 2}}}}),
       app_page);
   ASSERT_TRUE(call);
   EXPECT_EQ(call->origin.url, "https://app.tolvhq.io/index.html?q=1") << "the sender's own address is checked";
@@ -62,12 +63,14 @@ TEST(PageBridge, RefusesMessagesThatAreNotCallsBeforeBuildingThem) {
       // 300 000 levels (600 KB): the page's value is never built, copied or walked.
       {"nested 300000 deep", nested(300000), "invalid invoke message: nested deeper than 64 levels"},
       {"one level too deep", nested(bridge_message_max_depth), "invalid invoke message: nested deeper than 64 levels"},
-      {"deep inside an object", std::string(app_page) + "\n{\"cmd\":\"c\",\"payload\":" +
-                                     [] {
-                                       std::string s;
-                                       for (int i = 0; i < 100000; ++i) s += "{\"a\":";
-                                       return s + "1" + std::string(100000, '}');
-                                     }() + "}",
+      {"deep inside an object",
+       std::string(app_page) + "\n{\"cmd\":\"c\",\"payload\":" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "{\"a\":";
+             return s + "1" + std::string(100000, '}');
+           }() +
+           "}",
        "invalid invoke message: nested deeper than 64 levels"},
       {"oversized", message(app_page, {{"cmd", "c"}, {"payload", std::string(bridge_message_max_bytes, 'x')}}),
        "invalid invoke message: longer than 1048576 bytes"},
@@ -128,7 +131,8 @@ TEST(PageBridge, ScriptsCarryThePayloadAsInertText) {
   EXPECT_EQ(Json::parse(script.substr(start, end - start)).get<std::string>(), payload);
 
   EXPECT_EQ(channel_script(12, "[1]"), "globalThis.__minroBridge&&__minroBridge.channel(12,\"[1]\");");
-  EXPECT_NE(channel_script(1, "\"\xFF\"").find("\\ufffd"), std::string::npos) << "invalid UTF-8 is replaced, never thrown";
+  EXPECT_NE(channel_script(1, "\"\xFF\"").find("\\ufffd"), std::string::npos)
+      << "invalid UTF-8 is replaced, never thrown";
 }
 
 TEST(PageBridge, AnswersKeepTheErrorValueAsItIs) {
