@@ -1,5 +1,5 @@
-# Files compiled into the program: its icon, the page scripts it injects, the web
-# view's own bridge script and its offline page.
+# Files compiled into the program (its icon, the page scripts it injects, the web view's own
+# bridge script and its offline page), each into the target whose code reads it.
 function(minro_embed target symbol input)
   set(output ${MINRO_GENERATED_DIR}/resources/${symbol}.cpp)
   add_custom_command(OUTPUT ${output}
@@ -10,13 +10,14 @@ function(minro_embed target symbol input)
   target_sources(${target} PRIVATE ${output})
 endfunction()
 
-file(GLOB MINRO_EMBEDDED_FILES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/icons/icon.ico
-  ${PROJECT_SOURCE_DIR}/config/scripts/*.js
-  ${PROJECT_SOURCE_DIR}/src/platform/gtk/*.js
-  ${PROJECT_SOURCE_DIR}/src/platform/gtk/*.html)
-foreach(file ${MINRO_EMBEDDED_FILES})
-  get_filename_component(name ${file} NAME)
-  string(MAKE_C_IDENTIFIER ${name} symbol)
-  minro_embed(minro_lib ${symbol} ${file})
-endforeach()
+# Embeds every file that the patterns (relative to the project root) match, each as
+# minro::resources::NAME, NAME being its file name as a C identifier.
+function(minro_embed_files target)
+  list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE patterns)
+  file(GLOB files CONFIGURE_DEPENDS ${patterns})
+  foreach(file ${files})
+    get_filename_component(name ${file} NAME)
+    string(MAKE_C_IDENTIFIER ${name} symbol)
+    minro_embed(${target} ${symbol} ${file})
+  endforeach()
+endfunction()
