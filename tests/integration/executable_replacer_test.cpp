@@ -136,13 +136,5 @@ TEST_F(ExecutableReplacerTest, AFailureOnTheWayLeavesTheOldOneWorking) {
   EXPECT_TRUE(checked);
 }
 
-TEST(WindowsInstaller, CannotRunHereAndSaysWhatItWouldRun) {
-  auto result = make_windows_installer("passive")->install("/tmp/minro-0.7.0.msi", accept_all);
-  ASSERT_FALSE(result);
-  EXPECT_NE(result.error().message.find("msiexec.exe /i"), std::string::npos) << result.error().message;
-  EXPECT_NE(result.error().message.find("minro-0.7.0.msi /passive"), std::string::npos) << result.error().message;
-  EXPECT_NE(result.error().message.find("run only on Windows"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace minro::platform

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/unique_fd.hpp"
+#include "platform/plugins/running_program.hpp"
 #include "platform/plugins/updater/package_installer.hpp"
 
 namespace minro::platform {
@@ -120,6 +121,13 @@ class ExecutableReplacer final : public PackageInstaller {
 
 std::unique_ptr<PackageInstaller> make_executable_replacer(std::filesystem::path target) {
   return std::make_unique<ExecutableReplacer>(std::move(target));
+}
+
+Result<std::unique_ptr<PackageInstaller>> make_package_installer(InstallerInputs inputs) {
+  // Named now, before an install can replace the file and leave the link pointing at the old one.
+  auto executable = inputs.executable ? Result<std::filesystem::path>(*inputs.executable) : running_executable();
+  if (!executable) return std::unexpected(executable.error());
+  return make_executable_replacer(std::move(*executable));
 }
 
 }  // namespace minro::platform

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/result.hpp"
@@ -24,12 +25,23 @@ class PackageInstaller {
   virtual Result<> check_replaceable() const = 0;
 };
 
-// Linux: the program is one self-contained executable file and the package is the new
-// executable; it replaces `target` atomically.
+// What the installers are made from.
+struct InstallerInputs {
+  // The file that install replaces (Linux); nothing: the running executable.
+  std::optional<std::filesystem::path> executable;
+  // How the installer runs (Windows): "passive", progress only and no questions.
+  std::string windows_install_mode;
+};
+
+// This system's installer, made by the one installer source the build compiles for it; an
+// error says why installing cannot work here.
+Result<std::unique_ptr<PackageInstaller>> make_package_installer(InstallerInputs inputs);
+
+// Linux (executable_replacer.cpp): the program is one self-contained executable file and
+// the package is the new executable; it replaces `target` atomically.
 std::unique_ptr<PackageInstaller> make_executable_replacer(std::filesystem::path target);
 
-// Windows: the package is an installer, run in `install_mode` ("passive": progress only,
-// no questions). It cannot run on other systems and answers an error there.
+// Windows (windows_installer.cpp): the package is an installer, run in `install_mode`.
 std::unique_ptr<PackageInstaller> make_windows_installer(std::string install_mode);
 
 }  // namespace minro::platform

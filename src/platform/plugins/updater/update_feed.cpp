@@ -61,25 +61,6 @@ Result<FeedPackage> select_package(const UpdateFeed& feed, std::string_view targ
   return it->second;
 }
 
-std::string_view current_target() {
-#if defined(_WIN32)
-  constexpr std::string_view os = "windows";
-#elif defined(__APPLE__)
-  constexpr std::string_view os = "darwin";
-#else
-  constexpr std::string_view os = "linux";
-#endif
-#if defined(__x86_64__) || defined(_M_X64)
-  constexpr std::string_view arch = "x86_64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  constexpr std::string_view arch = "aarch64";
-#elif defined(__i386__) || defined(_M_IX86)
-  constexpr std::string_view arch = "i686";
-#else
-  constexpr std::string_view arch = "unknown";
-#endif
-  static const std::string key = fmt::format("{}-{}", os, arch);
-  return key;
-}
+std::string_view current_target() { return MINRO_UPDATE_FEED_TARGET; }
 
 }  // namespace minro::platform

@@ -32,7 +32,7 @@ Result<UpdateFeed> parse_update_feed(std::string_view json_text);
 // The package for `target`, which must be served over https.
 Result<FeedPackage> select_package(const UpdateFeed& feed, std::string_view target);
 
-// This build's platform key: "linux-x86_64", "windows-x86_64" and the like.
+// This build's platform key: "linux-x86_64", "windows-x86_64" and the like (the build names it).
 std::string_view current_target();
 
 }  // namespace minro::platform

@@ -16,7 +16,6 @@
 #include "platform/core/private_temp_dir.hpp"
 #include "platform/core/unique_fd.hpp"
 #include "platform/core/url.hpp"
-#include "platform/plugins/running_program.hpp"
 #include "platform/plugins/updater/https_client.hpp"
 #include "platform/plugins/updater/package_installer.hpp"
 #include "platform/plugins/updater/update_feed.hpp"
@@ -357,15 +356,9 @@ Result<> UpdaterPlugin::setup(AppHandle& app, const OrderedJson* settings) {
                               ? fmt::format("{}/{}", app.package_identity().name, core.current_version.to_string())
                               : core.options.user_agent;
   core.https.ca_file = core.options.ca_file;
-#if defined(_WIN32)
-  core.installer = make_windows_installer(core.settings.windows_install_mode);
-#else
-  // Named now, before an install can replace the file and leave the link pointing at the old one.
-  auto executable =
-      core.options.executable ? Result<std::filesystem::path>(*core.options.executable) : running_executable();
-  if (executable) core.installer = make_executable_replacer(std::move(*executable));
-  else core.installer_error = executable.error();
-#endif
+  auto installer = make_package_installer({core.options.executable, core.settings.windows_install_mode});
+  if (installer) core.installer = std::move(*installer);
+  else core.installer_error = installer.error();
   init_https_client();
   return {};
 }

@@ -1,6 +1,6 @@
-// The Windows side of install: the package is an MSI installer that msiexec runs in the
-// configured install mode. Starting it needs Windows, so on every other system install
-// answers an error; the command line it would run is built the same everywhere.
+// The Windows side of install, which only a Windows build compiles: the package is an MSI
+// installer that msiexec runs in the configured install mode. Starting msiexec is not part
+// of this program yet, so install answers an error that names the command line it would run.
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -40,6 +40,10 @@ class WindowsInstaller final : public PackageInstaller {
 
 std::unique_ptr<PackageInstaller> make_windows_installer(std::string install_mode) {
   return std::make_unique<WindowsInstaller>(std::move(install_mode));
+}
+
+Result<std::unique_ptr<PackageInstaller>> make_package_installer(InstallerInputs inputs) {
+  return make_windows_installer(std::move(inputs.windows_install_mode));
 }
 
 }  // namespace minro::platform
