@@ -46,7 +46,7 @@ void app_main(ProgramParts parts) {
           std::fprintf(stderr, "thread 'app-context' failed: %s\n", built->error().message.c_str());
         }
       });
-  if (!thread) fatal(fmt::format("unable to create thread with 8MiB stack: {}", thread.error().message));
+  if (!thread) fatal(fmt::format("unable to create thread with 8MiB stack: {}", thread.error().describe()));
 
   // 6. Wait for it, with no time limit.
   thread->join();
@@ -58,7 +58,7 @@ void app_main(ProgramParts parts) {
 
   // 7. Build the application.
   auto app = builder.build(std::move(**built), parts.window_backend());
-  if (!app) fatal(fmt::format("error while running Tolv: {}", app.error().message));
+  if (!app) fatal(fmt::format("error while running Tolv: {}", app.error().describe()));
 
   // 8. Run it; the loop ends the process.
   int code = app->run();

@@ -58,7 +58,7 @@ void open_externally(const Url& url, UrlOpener& opener) {
   // address may carry a token in its query.
   if (auto opened = opener.open(url); !opened) {
     platform::log::warning("no program could open the {} link: {}", platform::log::address(url.str()),
-                           opened.error().message);
+                           opened.error().describe());
   }
 }
 

@@ -39,7 +39,8 @@ Result<> setup_app(AppHandle& app, const SetupParts& parts) {
     if (parts.register_shortcut) {
       // The program runs on without the shortcut; the user must learn why it does nothing.
       if (auto registered = parts.register_shortcut(app, toggle_shortcut); !registered) {
-        log::warning("the global shortcut {} could not be registered: {}", toggle_shortcut, registered.error().message);
+        log::warning("the global shortcut {} could not be registered: {}", toggle_shortcut,
+                     registered.error().describe());
       }
     }
   }
@@ -47,7 +48,7 @@ Result<> setup_app(AppHandle& app, const SetupParts& parts) {
   if (parts.printer_monitor) {
     auto started =
         parts.spawn_detached([monitor = parts.printer_monitor, handle = app]() mutable { monitor(std::move(handle)); });
-    if (!started) fatal(fmt::format("failed to spawn thread: {}", started.error().message));
+    if (!started) fatal(fmt::format("failed to spawn thread: {}", started.error().describe()));
   }
   return {};
 }

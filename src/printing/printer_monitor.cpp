@@ -16,7 +16,7 @@ void run_printer_monitor(const PrintingPlatform& platform, const MonitorHooks& h
     auto listed = list_printers_blocking(platform);
     if (!listed) {  // a probe thread could not be started: the monitor ends
       platform::log::warning("the printer monitor stopped, the page gets no further printers events: {}",
-                             listed.error().message);
+                             listed.error().describe());
       return;
     }
     if (!previous || *previous != *listed) {
@@ -25,7 +25,7 @@ void run_printer_monitor(const PrintingPlatform& platform, const MonitorHooks& h
       serialize_printer_list(*listed, payload);
       // A failed emit is not retried: the next change sends the whole list again.
       if (auto sent = hooks.emit(std::move(payload)); !sent) {
-        platform::log::warning("the printers event could not be sent: {}", sent.error().message);
+        platform::log::warning("the printers event could not be sent: {}", sent.error().describe());
       }
       previous = std::move(*listed);
     }

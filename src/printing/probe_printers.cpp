@@ -41,7 +41,7 @@ platform::Result<std::vector<PrinterInfo>> probe_printers(std::vector<PrinterEnt
     auto started = spawn_detached([sender = *prober_sender, targets = std::move(entry.probe_targets), i]() mutable {
       probe_printer_reachable(std::move(sender), std::move(targets), i);
     });
-    if (!started) return platform::fail("failed to spawn thread: " + started.error().message);
+    if (!started) return std::unexpected(started.error().within("failed to spawn thread"));
   }
   prober_sender.reset();
 

@@ -174,7 +174,7 @@ Result<> AppHandle::add_plugin(std::unique_ptr<Plugin> plugin) const {
   auto it = settings.find(name);
   AppHandle self(state_);
   if (auto set_up = plugin->setup(self, it == settings.end() ? nullptr : &it->second); !set_up) {
-    return fail(fmt::format("plugin `{}` failed to set up: {}", name, set_up.error().message));
+    return std::unexpected(set_up.error().within(fmt::format("plugin `{}` failed to set up", name)));
   }
   state_->plugins.push_back(std::move(plugin));
   return {};
@@ -403,11 +403,11 @@ int App::run() {
       if (!settings.create) continue;
       auto builder = handle.webview_window_builder(settings);
       auto built = builder ? builder->build() : Result<WebviewWindow>(std::unexpected(builder.error()));
-      if (!built) fatal(fmt::format("failed to create window `{}`: {}", settings.label, built.error().message));
+      if (!built) fatal(fmt::format("failed to create window `{}`: {}", settings.label, built.error().describe()));
     }
     if (!state->setup_hook) return;
     if (auto result = state->setup_hook(handle); !result) {
-      fatal(fmt::format("Failed to setup app: error encountered during setup hook: {}", result.error().message));
+      fatal(fmt::format("Failed to setup app: error encountered during setup hook: {}", result.error().describe()));
     }
   });
   if (!state->exiting) g_main_loop_run(state->loop);

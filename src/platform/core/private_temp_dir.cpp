@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -14,10 +13,10 @@ namespace minro::platform {
 Result<PrivateTempDir> PrivateTempDir::create(std::string_view prefix) {
   std::error_code error;
   auto root = std::filesystem::temp_directory_path(error);
-  if (error) return fail(fmt::format("no temporary directory: {}", error.message()));
+  if (error) return fail_errno("no temporary directory", error.value());
   std::string pattern = (root / fmt::format("{}XXXXXX", prefix)).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return fail(fmt::format("cannot create a temporary directory in {}: {}", root.string(), std::strerror(errno)));
+    return fail_errno(fmt::format("cannot create a temporary directory in {}", root.string()), errno);
   }
   return PrivateTempDir(std::filesystem::path(pattern));
 }

@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include <cstring>
+#include <system_error>
 
 namespace minro::platform {
 
@@ -24,19 +24,24 @@ void* run(void* arg) {
   return nullptr;
 }
 
+// The system's words alone: callers say what the thread was for.
+std::unexpected<Error> thread_failure(int code) {
+  return fail_platform(std::system_category().message(code), errno_cause(code));
+}
+
 Result<pthread_t> start_thread(ThreadOptions options, std::move_only_function<void()> body) {
   pthread_attr_t attr;
-  if (int rc = pthread_attr_init(&attr); rc != 0) return fail(std::strerror(rc));
+  if (int rc = pthread_attr_init(&attr); rc != 0) return thread_failure(rc);
   struct AttrGuard {
     pthread_attr_t* a;
     ~AttrGuard() { pthread_attr_destroy(a); }
   } guard{&attr};
   if (options.stack_size != 0) {
-    if (int rc = pthread_attr_setstacksize(&attr, options.stack_size); rc != 0) return fail(std::strerror(rc));
+    if (int rc = pthread_attr_setstacksize(&attr, options.stack_size); rc != 0) return thread_failure(rc);
   }
   auto start = std::make_unique<Start>(Start{std::move(options.name), std::move(body)});
   pthread_t thread{};
-  if (int rc = pthread_create(&thread, &attr, run, start.get()); rc != 0) return fail(std::strerror(rc));
+  if (int rc = pthread_create(&thread, &attr, run, start.get()); rc != 0) return thread_failure(rc);
   start.release();  // the thread owns it now
   return thread;
 }

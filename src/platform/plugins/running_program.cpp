@@ -11,7 +11,7 @@ namespace minro::platform {
 Result<std::filesystem::path> running_executable() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return fail(fmt::format("cannot find the running executable: {}", error.message()));
+  if (error) return fail_errno("cannot find the running executable", error.value());
   if (path.string().ends_with(" (deleted)")) {
     return fail(fmt::format("the running executable {} has been removed or replaced", path.string()));
   }

@@ -59,7 +59,7 @@ bool CupsSpooler::enum_printers(std::uint32_t flags, std::uint32_t level, std::b
     auto fetched = fetch_printer_records();
     if (!fetched) {
       // The page sees an empty list, which looks like a computer without printers.
-      listing_failure_.failed(fmt::format("the printers could not be listed: {}", fetched.error().message));
+      listing_failure_.failed(fmt::format("the printers could not be listed: {}", fetched.error().describe()));
       return false;
     }
     listing_failure_.recovered();

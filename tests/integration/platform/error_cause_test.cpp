@@ -1,0 +1,43 @@
+// Real platform failures keep the code their source gave: the log can then name it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "platform/core/private_temp_dir.hpp"
+
+namespace minro::platform {
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = ::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved_) ::setenv(name_, saved_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(ErrorCause, ADirectoryThatCannotBeMadeCarriesItsErrno) {
+  ScopedEnv tmpdir("TMPDIR", "/proc");  // a directory, but nothing can be made in it
+  auto made = PrivateTempDir::create("minro-cause-");
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().message, "cannot create a temporary directory in /proc: No such file or directory");
+  EXPECT_EQ(made.error().kind, ErrorKind::platform);
+  EXPECT_EQ(made.error().describe(), made.error().message + " (errno 2)");
+}
+
+}  // namespace
+}  // namespace minro::platform
