@@ -27,8 +27,10 @@
 #include "fakes/private_cupsd.hpp"
 #include "fakes/virtual_display.hpp"
 #include "platform/core/app.hpp"
+#include "platform/core/c_ptr.hpp"
 #include "platform/core/main_thread.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_window_backend.hpp"
 #include "platform/spooler/cups_spooler.hpp"
 #include "printing/print_page_command.hpp"
@@ -291,31 +293,28 @@ BareView& bare_view(World& w) {
 double bare_print(World& w, BareView& bare) {
   const std::size_t before = jobs_in_spool(w.spool);
   const auto start = Clock::now();
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, queue);
-  GtkPageSetup* setup = gtk_page_setup_new();
-  GtkPaperSize* paper = gtk_paper_size_new_custom("custom", "Custom", 148, 210, GTK_UNIT_MM);
-  gtk_page_setup_set_paper_size(setup, paper);
-  gtk_paper_size_free(paper);
-  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
-  gtk_page_setup_set_top_margin(setup, 5, GTK_UNIT_MM);
-  gtk_page_setup_set_bottom_margin(setup, 5, GTK_UNIT_MM);
-  gtk_page_setup_set_left_margin(setup, 5, GTK_UNIT_MM);
-  gtk_page_setup_set_right_margin(setup, 5, GTK_UNIT_MM);
-  WebKitPrintOperation* operation = webkit_print_operation_new(bare.view);
-  webkit_print_operation_set_print_settings(operation, settings);
-  webkit_print_operation_set_page_setup(operation, setup);
+  auto settings = gtk::adopt(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), queue);
+  auto setup = gtk::adopt(gtk_page_setup_new());
+  const c_ptr<GtkPaperSize, gtk_paper_size_free> paper(
+      gtk_paper_size_new_custom("custom", "Custom", 148, 210, GTK_UNIT_MM));
+  gtk_page_setup_set_paper_size(setup.get(), paper.get());
+  gtk_page_setup_set_orientation(setup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_top_margin(setup.get(), 5, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup.get(), 5, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup.get(), 5, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup.get(), 5, GTK_UNIT_MM);
+  auto operation = gtk::adopt(webkit_print_operation_new(bare.view));
+  webkit_print_operation_set_print_settings(operation.get(), settings.get());
+  webkit_print_operation_set_page_setup(operation.get(), setup.get());
   bool finished = false;
-  g_signal_connect(operation, "finished",
+  g_signal_connect(operation.get(), "finished",
                    G_CALLBACK(+[](WebKitPrintOperation*, gpointer done) { *static_cast<bool*>(done) = true; }),
                    &finished);
-  webkit_print_operation_print(operation);
+  webkit_print_operation_print(operation.get());
   const bool stored = pump_until([&] { return jobs_in_spool(w.spool) > before; });
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   pump_until([&] { return finished; });
-  g_object_unref(operation);
-  g_object_unref(setup);
-  g_object_unref(settings);
   return stored ? seconds : -1;
 }
 

@@ -24,7 +24,10 @@
 #include "config/build_app_context.hpp"
 #include "fakes/virtual_display.hpp"
 #include "platform/core/app.hpp"
+#include "platform/core/c_ptr.hpp"
+#include "platform/core/glib_ptr.hpp"
 #include "platform/core/main_thread.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_page_webview.hpp"
 #include "platform/gtk/gtk_window_backend.hpp"
 
@@ -33,6 +36,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using minro::platform::c_ptr;
+using minro::platform::GCharPtr;
+using minro::platform::gtk::adopt;
 constexpr int calls = 2000;
 
 std::int64_t monotonic_ns() {
@@ -116,14 +122,11 @@ const char* const our_page = R"(<!doctype html><html><body><p>bench</p><script>
 </script></body></html>)";
 
 gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
-  char* text = jsc_value_to_string(value);
-  const bool done = std::string(text) == "done";
-  g_free(text);
+  const bool done = std::string(GCharPtr(jsc_value_to_string(value)).get()) == "done";
   if (done) finish();
   intervals.arrive();
-  JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
-  webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
+  auto answer = adopt(jsc_value_new_null(jsc_value_get_context(value)));
+  webkit_script_message_reply_return_value(reply, answer.get());
   return TRUE;
 }
 
@@ -197,6 +200,7 @@ Run run_child(const std::string& mode, const fs::path& page) {
   if (pipe(out) != 0) std::abort();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  const c_ptr<posix_spawn_file_actions_t, posix_spawn_file_actions_destroy> initialised(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   setenv("MINRO_WINDOW_BENCH_CHILD", mode.c_str(), 1);
@@ -206,7 +210,6 @@ Run run_child(const std::string& mode, const fs::path& page) {
   pid_t pid = -1;
   const std::int64_t exec_ns = monotonic_ns();
   if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ) != 0) std::abort();
-  posix_spawn_file_actions_destroy(&actions);
   unsetenv("MINRO_WINDOW_BENCH_CHILD");
   close(out[1]);
   std::string text;

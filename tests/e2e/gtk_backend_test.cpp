@@ -19,7 +19,10 @@
 #include "fakes/log_capture.hpp"
 #include "fakes/virtual_display.hpp"
 #include "platform/core/app.hpp"
+#include "platform/core/c_ptr.hpp"
+#include "platform/core/glib_ptr.hpp"
 #include "platform/core/main_thread.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_page_webview.hpp"
 #include "platform/gtk/gtk_window_backend.hpp"
 #include "platform/gtk/offline_page.hpp"
@@ -68,19 +71,15 @@ std::string run_in_page(WebKitWebView* view, const char* body) {
   webkit_web_view_call_async_javascript_function(
       view, body, -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        GErrorPtr error;
+        auto value = gtk::adopt(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, out_ptr(error)));
         auto* out = static_cast<Outcome*>(data);
-        if (value == nullptr) {
+        if (!value) {
           out->text = std::string("error: ") + error->message;
-          g_error_free(error);
           return;
         }
-        char* text = jsc_value_to_string(value);
-        out->text = text;
-        g_free(text);
-        g_object_unref(value);
+        out->text = GCharPtr(jsc_value_to_string(value.get())).get();
       },
       &outcome);
   EXPECT_TRUE(pump_until([&] { return outcome.text.has_value(); }));
@@ -269,15 +268,15 @@ TEST_F(GtkBackend, QuestionsAnswerInTheOrderOfTheOperationsBeforeAndAfterTheWind
 TEST_F(GtkBackend, AWindowCarriesTheProgramsThemeIconWhenAThemeHasItAndTheEmbeddedIconOtherwise) {
   // The toplevel that opening the window `label` made.
   auto open_toplevel = [&](const char* label) -> std::pair<WebviewWindow, GtkWindow*> {
-    GList* before = gtk_window_list_toplevels();
+    // The lists only: the windows are GTK's.
+    using WindowList = c_ptr<GList, g_list_free>;
+    const WindowList before(gtk_window_list_toplevels());
     auto made = open(label);
-    GList* after = gtk_window_list_toplevels();
+    const WindowList after(gtk_window_list_toplevels());
     GtkWindow* added = nullptr;
-    for (GList* item = after; item; item = item->next) {
-      if (!g_list_find(before, item->data)) added = GTK_WINDOW(item->data);
+    for (GList* item = after.get(); item; item = item->next) {
+      if (!g_list_find(before.get(), item->data)) added = GTK_WINDOW(item->data);
     }
-    g_list_free(before);
-    g_list_free(after);
     return {made, added};
   };
 

@@ -11,7 +11,9 @@
 #include <mutex>
 
 #include "platform/core/builtin_modules.hpp"
+#include "platform/core/c_ptr.hpp"
 #include "platform/core/fatal.hpp"
+#include "platform/core/glib_ptr.hpp"
 #include "platform/core/main_thread.hpp"
 
 namespace minro::platform {
@@ -45,13 +47,9 @@ struct AppState {
   std::atomic<std::uint64_t> next_id{1};
   bool had_window = false;
 
-  GMainLoop* loop = nullptr;
+  c_ptr<GMainLoop, g_main_loop_unref> loop;
   std::atomic<int> exit_code{0};
   std::atomic<bool> exiting{false};
-
-  ~AppState() {
-    if (loop != nullptr) g_main_loop_unref(loop);
-  }
 
   // The window and web view of `webview`, under the lock.
   std::optional<WebviewWindow> webview_window_locked(const Webview& webview) const {
@@ -224,7 +222,7 @@ void AppHandle::exit(int code) const {
   state_->exiting = true;
   std::weak_ptr<AppState> weak = state_;
   main_thread::post([weak] {
-    if (auto state = weak.lock(); state && state->loop) g_main_loop_quit(state->loop);
+    if (auto state = weak.lock(); state && state->loop) g_main_loop_quit(state->loop.get());
   });
 }
 
@@ -304,15 +302,10 @@ namespace {
 
 std::optional<Url> resolve_page(const Url& base, const std::string& page) {
   if (auto absolute = Url::parse(page)) return absolute;
-  GError* error = nullptr;
-  char* joined = g_uri_resolve_relative(base.str().c_str(), page.c_str(), G_URI_FLAGS_ENCODED, &error);
-  if (joined == nullptr) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
-  auto url = Url::parse(joined);
-  g_free(joined);
-  return url;
+  GErrorPtr error;
+  GCharPtr joined(g_uri_resolve_relative(base.str().c_str(), page.c_str(), G_URI_FLAGS_ENCODED, out_ptr(error)));
+  if (!joined) return std::nullopt;
+  return Url::parse(joined.get());
 }
 
 }  // namespace
@@ -394,7 +387,7 @@ App::~App() {
 int App::run() {
   main_thread::bind_current_thread();
   auto state = state_;
-  state->loop = g_main_loop_new(g_main_context_default(), FALSE);
+  state->loop.reset(g_main_loop_new(g_main_context_default(), FALSE));
   main_thread::post([state] {
     AppHandle handle(state);
     // The configured windows marked `create` open before the setup hook runs, so the hook
@@ -410,7 +403,7 @@ int App::run() {
       fatal(fmt::format("Failed to setup app: error encountered during setup hook: {}", result.error().describe()));
     }
   });
-  if (!state->exiting) g_main_loop_run(state->loop);
+  if (!state->exiting) g_main_loop_run(state->loop.get());
   return state->exit_code;
 }
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/c_ptr.hpp"
+
 namespace minro::platform::main_thread {
 namespace {
 
@@ -50,11 +52,10 @@ void post(std::move_only_function<void()> fn) {
   q.items.push_back(std::move(fn));
   if (!q.source_pending) {
     q.source_pending = true;
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, drain, nullptr, nullptr);
-    g_source_attach(source, g_main_context_default());
-    g_source_unref(source);
+    c_ptr<GSource, g_source_unref> source(g_idle_source_new());
+    g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+    g_source_set_callback(source.get(), drain, nullptr, nullptr);
+    g_source_attach(source.get(), g_main_context_default());
   }
 }
 

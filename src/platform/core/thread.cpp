@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "platform/core/c_ptr.hpp"
+
 namespace minro::platform {
 
 struct JoinableThread::Handle {
@@ -32,10 +34,8 @@ std::unexpected<Error> thread_failure(int code) {
 Result<pthread_t> start_thread(ThreadOptions options, std::move_only_function<void()> body) {
   pthread_attr_t attr;
   if (int rc = pthread_attr_init(&attr); rc != 0) return thread_failure(rc);
-  struct AttrGuard {
-    pthread_attr_t* a;
-    ~AttrGuard() { pthread_attr_destroy(a); }
-  } guard{&attr};
+  // Only the destroy call is owned: the attributes live on this stack.
+  const c_ptr<pthread_attr_t, pthread_attr_destroy> initialised(&attr);
   if (options.stack_size != 0) {
     if (int rc = pthread_attr_setstacksize(&attr, options.stack_size); rc != 0) return thread_failure(rc);
   }

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory>
+
+#include "platform/core/glib_ptr.hpp"
 
 namespace minro::platform {
 namespace {
@@ -97,7 +98,7 @@ std::optional<std::string> domain_host(std::string_view text) {
     if (c >= 0x80) ascii = false;
   }
   if (!ascii) {
-    std::unique_ptr<char, decltype(&g_free)> converted(g_hostname_to_ascii(decoded.c_str()), &g_free);
+    GCharPtr converted(g_hostname_to_ascii(decoded.c_str()));
     if (!converted) return std::nullopt;
     decoded = converted.get();
   }

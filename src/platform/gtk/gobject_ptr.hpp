@@ -3,17 +3,12 @@
 
 #include <glib-object.h>
 
-#include <memory>
+#include "platform/core/c_ptr.hpp"
 
 namespace minro::platform::gtk {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = c_ptr<T, g_object_unref>;
 
 // Takes over a reference the caller already owns (a constructor's or a *_ref's result).
 template <class T>
@@ -26,10 +21,5 @@ GObjectPtr<T> retain(T* object) {
   if (object != nullptr) g_object_ref(object);
   return GObjectPtr<T>(object);
 }
-
-struct GFreeDeleter {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
 }  // namespace minro::platform::gtk

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/core/c_ptr.hpp"
+
 namespace minro::platform::gtk {
 
 namespace {
@@ -49,10 +51,9 @@ bool has_keyboard_focus(GtkWindow* window) {
   // The focus may be on a child of the toplevel; walk up to the root.
   while (focus != 0 && focus != PointerRoot && focus != own) {
     ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
+    c_ptr<::Window, XFree> children;
     unsigned int count = 0;
-    if (XQueryTree(xdisplay, focus, &root, &parent, &children, &count) == 0) return false;
-    if (children != nullptr) XFree(children);
+    if (XQueryTree(xdisplay, focus, &root, &parent, out_ptr(children), &count) == 0) return false;
     if (parent == root) return false;
     focus = parent;
   }

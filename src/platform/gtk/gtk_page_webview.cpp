@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/core/c_ptr.hpp"
+#include "platform/core/glib_ptr.hpp"
 #include "platform/core/json.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/url.hpp"
@@ -19,24 +21,16 @@ class BridgeReply {
  public:
   BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
-  ~BridgeReply() { webkit_script_message_reply_unref(reply_); }
-  BridgeReply(const BridgeReply&) = delete;
-  BridgeReply& operator=(const BridgeReply&) = delete;
 
   void send(const std::string& text) {
-    auto value = adopt(
-        jsc_value_new_string_from_bytes(context_.get(), adopt_bytes(g_bytes_new(text.data(), text.size())).get()));
-    webkit_script_message_reply_return_value(reply_, value.get());
+    GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+    auto value = adopt(jsc_value_new_string_from_bytes(context_.get(), bytes.get()));
+    webkit_script_message_reply_return_value(reply_.get(), value.get());
   }
   void fail(const std::string& message) { send(encode_answer({false, Json(message).dump()})); }
 
  private:
-  struct BytesUnref {
-    void operator()(GBytes* b) const { g_bytes_unref(b); }
-  };
-  static std::unique_ptr<GBytes, BytesUnref> adopt_bytes(GBytes* b) { return std::unique_ptr<GBytes, BytesUnref>(b); }
-
-  WebKitScriptMessageReply* reply_;
+  c_ptr<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
   GObjectPtr<JSCContext> context_;
 };
 

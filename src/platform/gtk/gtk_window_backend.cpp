@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <span>
 
+#include "platform/core/c_ptr.hpp"
+#include "platform/core/glib_ptr.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_native_window.hpp"
 #include "platform/gtk/gtk_page_webview.hpp"
@@ -22,14 +24,8 @@ namespace minro::platform::gtk {
 
 namespace {
 
-struct UserScriptUnref {
-  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
-};
-using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
-
-struct ProxySettingsFree {
-  void operator()(WebKitNetworkProxySettings* settings) const { webkit_network_proxy_settings_free(settings); }
-};
+using UserScriptPtr = c_ptr<WebKitUserScript, webkit_user_script_unref>;
+using ProxySettingsPtr = c_ptr<WebKitNetworkProxySettings, webkit_network_proxy_settings_free>;
 
 std::string bridge_source() {
   return {reinterpret_cast<const char*>(resources::page_bridge_js.data()), resources::page_bridge_js.size()};
@@ -45,8 +41,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const GtkBackendOptions& options, 
                                                  dirs.cache.c_str(), nullptr));
   }
   if (settings.proxy_url) {
-    std::unique_ptr<WebKitNetworkProxySettings, ProxySettingsFree> proxy(
-        webkit_network_proxy_settings_new(settings.proxy_url->c_str(), nullptr));
+    ProxySettingsPtr proxy(webkit_network_proxy_settings_new(settings.proxy_url->c_str(), nullptr));
     webkit_website_data_manager_set_network_proxy_settings(data.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy.get());
   }
   return adopt(webkit_web_context_new_with_website_data_manager(data.get()));
@@ -100,10 +95,9 @@ bool set_theme_icon(GtkWindow* window, const std::string& name) {
 
 void set_icon(GtkWindow* window, const IconImage& icon) {
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+  GBytesPtr bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                                 static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
-  g_bytes_unref(bytes);
   gtk_window_set_icon(window, pixbuf.get());
 }
 

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/core/glib_ptr.hpp"
 
 namespace minro::platform::gtk {
 

@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gtk/gobject_ptr.hpp"
+
 namespace minro::resources {
 extern const std::span<const unsigned char> icon_ico;
 }
 
 namespace minro::platform {
 namespace {
+
+using gtk::adopt;
+using gtk::retain;
 
 constexpr std::uint32_t error_resource_not_found = 1813;  // no such icon group
 constexpr std::uint32_t error_invalid_data = 13;
@@ -104,14 +109,8 @@ std::optional<Decoded> decode_bmp(std::span<const unsigned char> d) {
   return out;
 }
 
-struct PixbufDeleter {
-  void operator()(GdkPixbuf* p) const { g_object_unref(p); }
-};
-using Pixbuf = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
-
 std::optional<Decoded> from_pixbuf(GdkPixbuf* pixbuf) {
-  Pixbuf rgba(gdk_pixbuf_get_has_alpha(pixbuf) ? GDK_PIXBUF(g_object_ref(pixbuf))
-                                               : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
+  auto rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? retain(pixbuf) : adopt(gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
   if (!rgba) return std::nullopt;
   int w = gdk_pixbuf_get_width(rgba.get()), h = gdk_pixbuf_get_height(rgba.get());
   int stride = gdk_pixbuf_get_rowstride(rgba.get());
@@ -132,15 +131,15 @@ std::optional<Decoded> from_pixbuf(GdkPixbuf* pixbuf) {
 }
 
 std::optional<Decoded> decode_png(std::span<const unsigned char> d) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (loader == nullptr) return std::nullopt;
+  auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+  if (!loader) return std::nullopt;
   std::optional<Decoded> out;
-  if (gdk_pixbuf_loader_write(loader, d.data(), d.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) out = from_pixbuf(pixbuf);
+  if (gdk_pixbuf_loader_write(loader.get(), d.data(), d.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) out = from_pixbuf(pixbuf);
   } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
+    gdk_pixbuf_loader_close(loader.get(), nullptr);
   }
-  g_object_unref(loader);
   return out;
 }
 
@@ -155,10 +154,10 @@ std::optional<Decoded> scale(const Decoded& in, int width, int height) {
     rgba[i + 2] = in.colour[i];
     rgba[i + 3] = has_alpha ? in.colour[i + 3] : static_cast<guint8>(in.mask[i] == 0 ? 255 : 0);
   }
-  Pixbuf source(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, in.width, in.height, in.width * 4,
-                                         nullptr, nullptr));
+  auto source = adopt(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, in.width, in.height,
+                                               in.width * 4, nullptr, nullptr));
   if (!source) return std::nullopt;
-  Pixbuf scaled(gdk_pixbuf_scale_simple(source.get(), width, height, GDK_INTERP_BILINEAR));
+  auto scaled = adopt(gdk_pixbuf_scale_simple(source.get(), width, height, GDK_INTERP_BILINEAR));
   if (!scaled) return std::nullopt;
   return from_pixbuf(scaled.get());
 }

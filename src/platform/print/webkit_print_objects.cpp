@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/c_ptr.hpp"
+#include "platform/core/glib_ptr.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/main_thread.hpp"
 #include "platform/core/private_temp_dir.hpp"
@@ -36,10 +38,7 @@ namespace {
 using gtk::adopt;
 using gtk::GObjectPtr;
 
-struct PaperSizeFree {
-  void operator()(GtkPaperSize* size) const { gtk_paper_size_free(size); }
-};
-using PaperSizePtr = std::unique_ptr<GtkPaperSize, PaperSizeFree>;
+using PaperSizePtr = c_ptr<GtkPaperSize, gtk_paper_size_free>;
 
 // Reports on a later turn of the main loop, never inside the call that started the print.
 void complete_later(std::shared_ptr<PrintCompletedHandler> handler, PrintErrorCode code, PrintStatus status) {
@@ -191,7 +190,7 @@ class WebkitWebviewPrint final : public WebviewPrint {
     auto directory = PrivateTempDir::create("minro-print-");
     if (!directory) return std::unexpected(directory.error());
     const std::filesystem::path document = directory->path() / "page.pdf";
-    gtk::GCharPtr uri(g_filename_to_uri(document.c_str(), nullptr, nullptr));
+    GCharPtr uri(g_filename_to_uri(document.c_str(), nullptr, nullptr));
     if (!uri) return fail("no file address for the printed page");
 
     auto print_settings = adopt(gtk_print_settings_new());

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/core/glib_ptr.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/shell/url_opener.hpp"
 
 namespace minro::platform {
@@ -14,11 +16,11 @@ namespace {
 class DesktopUrlOpener final : public UrlOpener {
  public:
   Result<> open(const Url& url) override {
-    g_autoptr(GError) error = nullptr;
-    if (g_app_info_launch_default_for_uri(url.str().c_str(), nullptr, &error)) return {};
+    GErrorPtr error;
+    if (g_app_info_launch_default_for_uri(url.str().c_str(), nullptr, out_ptr(error))) return {};
     // With no handler set GIO only says "Operation not supported": name what is missing.
-    g_autoptr(GAppInfo) handler = g_app_info_get_default_for_uri_scheme(url.scheme().c_str());
-    if (handler == nullptr) {
+    auto handler = gtk::adopt(g_app_info_get_default_for_uri_scheme(url.scheme().c_str()));
+    if (!handler) {
       return fail(fmt::format("no program is set to open x-scheme-handler/{} on this desktop", url.scheme()));
     }
     return fail(error != nullptr ? std::string(error->message) : "no default handler for " + url.scheme());

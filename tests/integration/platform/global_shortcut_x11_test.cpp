@@ -10,6 +10,8 @@
 
 #include "fakes/headless_app.hpp"
 #include "fakes/virtual_display.hpp"
+#include "platform/core/c_ptr.hpp"
+#include "platform/core/glib_ptr.hpp"
 #include "platform/core/main_thread.hpp"
 #include "platform/plugins/global_shortcut/global_shortcut_plugin.hpp"
 
@@ -57,10 +59,10 @@ class GlobalShortcutX11 : public ::testing::Test {
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     GPid pid = 0;
-    GError* error = nullptr;
+    GErrorPtr error;
     ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr,
                               static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                              nullptr, &pid, &error))
+                              nullptr, &pid, out_ptr(error)))
         << error->message;
     bool ended = false;
     g_child_watch_add(
@@ -133,18 +135,19 @@ TEST_F(GlobalShortcutX11, AfterUnregisterThePressGoesElsewhere) {
 }
 
 TEST_F(GlobalShortcutX11, ACombinationAnotherProgramHoldsIsRefused) {
-  Display* other = XOpenDisplay(display_->name().c_str());
+  c_ptr<Display, XCloseDisplay> other(XOpenDisplay(display_->name().c_str()));
   ASSERT_NE(other, nullptr);
-  const KeyCode space = XKeysymToKeycode(other, XK_space);
-  XGrabKey(other, space, ControlMask | ShiftMask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
-  XSync(other, False);
+  const KeyCode space = XKeysymToKeycode(other.get(), XK_space);
+  XGrabKey(other.get(), space, ControlMask | ShiftMask, DefaultRootWindow(other.get()), False, GrabModeAsync,
+           GrabModeAsync);
+  XSync(other.get(), False);
 
   auto refused = service_->register_shortcut("CommandOrControl+Shift+Space");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "Control+Shift+space is already taken by another program");
   EXPECT_EQ(service_->is_registered("CommandOrControl+Shift+Space"), false);
 
-  XCloseDisplay(other);  // its grabs go with it
+  other.reset();  // its grabs go with it
   EXPECT_TRUE(service_->register_shortcut("CommandOrControl+Shift+Space"));
   xdotool({"key", "ctrl+shift+space"}, 2);
   EXPECT_EQ(events_.size(), 2u);

@@ -15,6 +15,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/plugins/global_shortcut/key_grabber.hpp"
 
 namespace minro::platform::global_shortcut {
@@ -23,7 +24,7 @@ namespace {
 class X11KeyGrabber final : public KeyGrabber {
  public:
   X11KeyGrabber(GdkDisplay* display, KeySink sink)
-      : display_(GDK_DISPLAY(g_object_ref(display))),
+      : display_(gtk::retain(display)),
         xdisplay_(gdk_x11_display_get_xdisplay(display)),
         root_window_(gdk_screen_get_root_window(gdk_display_get_default_screen(display))),
         root_(gdk_x11_window_get_xid(root_window_)),
@@ -43,11 +44,10 @@ class X11KeyGrabber final : public KeyGrabber {
 
   ~X11KeyGrabber() override {
     gdk_window_remove_filter(root_window_, &X11KeyGrabber::filter, this);
-    gdk_x11_display_error_trap_push(display_);
+    gdk_x11_display_error_trap_push(display_.get());
     for (const Grab& grab : grabs_) ungrab_key(grab);
-    gdk_x11_display_error_trap_pop_ignored(display_);
-    gdk_display_flush(display_);
-    g_object_unref(display_);
+    gdk_x11_display_error_trap_pop_ignored(display_.get());
+    gdk_display_flush(display_.get());
   }
 
   X11KeyGrabber(const X11KeyGrabber&) = delete;
@@ -59,16 +59,16 @@ class X11KeyGrabber final : public KeyGrabber {
     if (keycode == 0) return fail(fmt::format("the keyboard has no key for {}", shortcut.text()));
     Grab grab{shortcut, keycode, mask_of(shortcut.modifiers)};
 
-    gdk_x11_display_error_trap_push(display_);
+    gdk_x11_display_error_trap_push(display_.get());
     for (unsigned int variant : lock_variants_) {
       XGrabKey(xdisplay_, grab.keycode, grab.mask | variant, root_, False, GrabModeAsync, GrabModeAsync);
     }
-    const int error = gdk_x11_display_error_trap_pop(display_);
+    const int error = gdk_x11_display_error_trap_pop(display_.get());
     if (error != 0) {
       // Some variants may have been granted before the refusal: give them back.
-      gdk_x11_display_error_trap_push(display_);
+      gdk_x11_display_error_trap_push(display_.get());
       ungrab_key(grab);
-      gdk_x11_display_error_trap_pop_ignored(display_);
+      gdk_x11_display_error_trap_pop_ignored(display_.get());
       if (error == BadAccess) return fail(fmt::format("{} is already taken by another program", shortcut.text()));
       return fail(fmt::format("the X server refused to grab {} (X error {})", shortcut.text(), error));
     }
@@ -79,9 +79,9 @@ class X11KeyGrabber final : public KeyGrabber {
   void ungrab(const Shortcut& shortcut) override {
     auto it = find(shortcut);
     if (it == grabs_.end()) return;
-    gdk_x11_display_error_trap_push(display_);
+    gdk_x11_display_error_trap_push(display_.get());
     ungrab_key(*it);
-    gdk_x11_display_error_trap_pop_ignored(display_);
+    gdk_x11_display_error_trap_pop_ignored(display_.get());
     grabs_.erase(it);
   }
 
@@ -151,7 +151,7 @@ class X11KeyGrabber final : public KeyGrabber {
     return ours;
   }
 
-  GdkDisplay* display_;
+  gtk::GObjectPtr<GdkDisplay> display_;
   Display* xdisplay_;
   GdkWindow* root_window_;
   ::Window root_;

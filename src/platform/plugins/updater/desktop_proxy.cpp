@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "platform/core/glib_ptr.hpp"
+
 namespace minro::platform {
 namespace {
 
@@ -46,16 +48,16 @@ Result<std::string> curl_proxy_from(std::span<const std::string> answers) {
 }
 
 Result<std::string> desktop_proxy_for(const std::string& url) {
-  g_autoptr(GError) error = nullptr;
+  GErrorPtr error;
   // The default resolver is shared and safe to use from any thread; it may block (a PAC
   // script, a WPAD lookup), which is why requests run on the blocking pool.
-  g_auto(GStrv) answers = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, &error);
-  if (answers == nullptr) {
+  GStrvPtr answers(g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, out_ptr(error)));
+  if (!answers) {
     return fail(fmt::format("cannot find the desktop's proxy for {}: {}", url,
                             error != nullptr ? error->message : "no answer"));
   }
   std::vector<std::string> list;
-  for (char** answer = answers; *answer != nullptr; ++answer) list.emplace_back(*answer);
+  for (char** answer = answers.get(); *answer != nullptr; ++answer) list.emplace_back(*answer);
   return curl_proxy_from(list);
 }
 

@@ -7,16 +7,14 @@
 
 #include <cctype>
 
+#include "platform/core/glib_ptr.hpp"
 #include "platform/gtk/page_recovery.hpp"
 
 namespace minro::platform::gtk {
 namespace {
 
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-std::unique_ptr<GError, ErrorFree> error(GQuark domain, gint code, const char* message) {
-  return std::unique_ptr<GError, ErrorFree>(g_error_new_literal(domain, code, message));
+GErrorPtr error(GQuark domain, gint code, const char* message) {
+  return GErrorPtr(g_error_new_literal(domain, code, message));
 }
 
 // An attribute such as onload= or onclick= anywhere in the markup.
