@@ -13,9 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/c_ptr.hpp"
+
 extern char** environ;
 
 namespace minro::testing {
+
+using platform::c_ptr;
 
 namespace {
 
@@ -26,12 +30,12 @@ pid_t spawn(std::vector<std::string> argv) {
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  const c_ptr<posix_spawn_file_actions_t, posix_spawn_file_actions_destroy> initialised(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 

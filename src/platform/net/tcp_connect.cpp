@@ -6,18 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
-
+#include "platform/core/c_ptr.hpp"
 #include "platform/core/unique_fd.hpp"
 #include "platform/net/ip_literal.hpp"
 
 namespace minro::platform {
 
 namespace {
-
-struct AddrInfoDeleter {
-  void operator()(addrinfo* info) const { freeaddrinfo(info); }
-};
 
 SocketAddress literal_address(const IpAddress& ip, std::uint16_t port) {
   SocketAddress address;
@@ -55,11 +50,10 @@ Result<std::vector<SocketAddress>> resolve_stream_addresses(const std::string& h
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found); rc != 0) return fail(gai_strerror(rc));
-  std::unique_ptr<addrinfo, AddrInfoDeleter> owned(found);
+  c_ptr<addrinfo, freeaddrinfo> found;
+  if (int rc = getaddrinfo(host.c_str(), nullptr, &hints, out_ptr(found)); rc != 0) return fail(gai_strerror(rc));
   std::vector<SocketAddress> addresses;
-  for (const addrinfo* info = found; info != nullptr; info = info->ai_next) {
+  for (const addrinfo* info = found.get(); info != nullptr; info = info->ai_next) {
     if (info->ai_addrlen > sizeof(sockaddr_storage)) continue;
     SocketAddress address;
     std::memcpy(&address.storage, info->ai_addr, info->ai_addrlen);

@@ -3,37 +3,23 @@
 
 #include <cups/cups.h>
 
-#include <memory>
+#include "platform/core/c_ptr.hpp"
 
 namespace minro::platform {
 
-struct IppDeleter {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
+using IppPtr = c_ptr<ipp_t, ippDelete>;
 
 // One destination, as cupsGetNamedDest gives it.
-struct DestDeleter {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
-};
-using DestPtr = std::unique_ptr<cups_dest_t, DestDeleter>;
+inline void free_one_dest(cups_dest_t* dest) { cupsFreeDests(1, dest); }
+using DestPtr = c_ptr<cups_dest_t, free_one_dest>;
 
-struct DestInfoDeleter {
-  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
-};
-using DestInfoPtr = std::unique_ptr<cups_dinfo_t, DestInfoDeleter>;
+using DestInfoPtr = c_ptr<cups_dinfo_t, cupsFreeDestInfo>;
+using HttpPtr = c_ptr<http_t, httpClose>;
+using CupsFilePtr = c_ptr<cups_file_t, cupsFileClose>;
 
-struct HttpCloser {
-  void operator()(http_t* http) const { httpClose(http); }
-};
-using HttpPtr = std::unique_ptr<http_t, HttpCloser>;
-
-struct CupsFileCloser {
-  void operator()(cups_file_t* file) const { cupsFileClose(file); }
-};
-using CupsFilePtr = std::unique_ptr<cups_file_t, CupsFileCloser>;
-
-// A destination list (cupsGetDests2, cupsAddDest).
+// A destination list and an option list are an array and its count, which the calls that fill
+// them (cupsGetDests2, cupsAddDest; cupsParseOptions, cupsAddOption) update together and which
+// are freed together: a unique_ptr has no room for the count.
 class CupsDestList {
  public:
   CupsDestList() = default;
@@ -44,7 +30,6 @@ class CupsDestList {
   cups_dest_t* dests = nullptr;
 };
 
-// An option list (cupsParseOptions, cupsAddOption).
 class CupsOptionArray {
  public:
   CupsOptionArray() = default;

@@ -115,7 +115,7 @@ Result<std::vector<CupsQueue>> fetch_cups_queues() {
 }  // namespace
 
 std::optional<CupsQueue> cups_default_queue() {
-  std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+  DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
   if (!dest || dest->name == nullptr) return std::nullopt;
   CupsQueue queue;
   queue.name = dest->name;

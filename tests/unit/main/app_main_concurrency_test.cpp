@@ -8,6 +8,7 @@
 
 #include "config/build_app_context.hpp"
 #include "fakes/headless_window.hpp"
+#include "platform/core/c_ptr.hpp"
 
 namespace minro {
 namespace {
@@ -81,8 +82,8 @@ TEST(AppMainDeathTest, TheContextIsBuiltOnAnEightMegabyteNamedThreadAndTheLoopEn
     std::size_t stack = 0;
     char name[16] = {};
     pthread_getattr_np(pthread_self(), &attr);
+    const c_ptr<pthread_attr_t, pthread_attr_destroy> initialised(&attr);
     pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
     pthread_getname_np(pthread_self(), name, sizeof name);
     if (stack < context_thread_stack_size) return fail("small stack");
     if (std::string_view(name) != "app-context") return fail("unnamed");

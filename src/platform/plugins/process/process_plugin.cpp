@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/app.hpp"
+#include "platform/core/c_ptr.hpp"
 #include "platform/plugins/running_program.hpp"
 
 extern char** environ;
@@ -40,10 +41,10 @@ Result<> spawn_program(const std::filesystem::path& executable, const std::vecto
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) return fail("cannot prepare the new process");
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return fail("cannot prepare the new process");
-  }
+  // Only the destroy calls are owned: both live on this stack.
+  const c_ptr<posix_spawn_file_actions_t, posix_spawn_file_actions_destroy> actions_initialised(&actions);
+  if (posix_spawnattr_init(&attributes) != 0) return fail("cannot prepare the new process");
+  const c_ptr<posix_spawnattr_t, posix_spawnattr_destroy> attributes_initialised(&attributes);
   // The new program starts as if started afresh: no inherited descriptors beyond the
   // standard streams, no blocked or ignored signals.
   sigset_t none;
@@ -56,8 +57,6 @@ Result<> spawn_program(const std::filesystem::path& executable, const std::vecto
   if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
   if (error == 0) error = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return fail(fmt::format("cannot start {}: {}", executable.string(), std::strerror(error)));
   return {};
 }

@@ -10,15 +10,13 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/c_ptr.hpp"
 #include "platform/plugins/updater/desktop_proxy.hpp"
 
 namespace minro::platform {
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using Easy = c_ptr<CURL, curl_easy_cleanup>;
 
 constexpr long connect_timeout_seconds = 30;
 // A transfer slower than 1 byte/s for a minute has stalled.
