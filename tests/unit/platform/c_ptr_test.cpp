@@ -29,7 +29,6 @@ TEST(CPtr, ReleasesEachHandleOnceWhereverItsOwnershipEnds) {
   {
     HandlePtr first(&a);
     HandlePtr moved(std::move(first));
-    HandlePtr empty;
     HandlePtr replaced(&b);
     replaced.reset(&c);  // b now
     EXPECT_EQ(released, std::vector<int>{2});
