@@ -1,8 +1,7 @@
 #include "main/navigation_policy.hpp"
 
-#include <gio/gio.h>
-
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "minro/build_settings.hpp"
@@ -21,8 +20,6 @@ bool is_domain_or_subdomain(std::string_view host, std::string_view domain) {
   return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
-bool is_ip_address(std::string_view host) { return g_hostname_is_ip_address(std::string(host).c_str()); }
-
 // The part of a sign-in host after its country ending starts: "com", "co.uk", "com.au", "de".
 bool is_sign_in_ending(std::string_view rest) {
   auto dot = rest.find('.');
@@ -37,8 +34,8 @@ bool is_sign_in_ending(std::string_view rest) {
 
 bool is_app_url(const Url& url) {
   if (url.scheme() != "https" || !url.has_host()) return false;
+  if (url.host_address()) return false;
   const std::string& host = url.host();
-  if (is_ip_address(host)) return false;
   return std::any_of(app_domains.begin(), app_domains.end(),
                      [&](std::string_view domain) { return is_domain_or_subdomain(host, domain); });
 }

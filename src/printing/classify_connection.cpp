@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/ascii_case.hpp"
+#include "platform/core/ip_literal.hpp"
 #include "platform/core/url.hpp"
-#include "platform/net/ip_literal.hpp"
 
 namespace minro::printing {
 
@@ -14,14 +15,6 @@ namespace {
 // Ports of a printer on a literal address, in the order they are tried.
 constexpr std::array<std::uint16_t, 4> address_probe_ports{9100, 631, 80, 515};
 constexpr std::uint16_t shared_probe_port = 445;  // a Windows file-and-print server
-
-std::string ascii_upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // The server endpoint a port name gives as a URL ("ipp://server:631/printers/Q"): its host,
 // and its port or the scheme's usual one.
@@ -53,7 +46,7 @@ ConnectionKind classify_connection(std::string_view printer_name, std::string_vi
     if (!host.empty()) kind.probe_targets.push_back({std::string(host), server ? server->port : shared_probe_port});
     return kind;
   }
-  const std::string upper = ascii_upper(port_name);
+  const std::string upper = platform::ascii_upper(port_name);
   if (upper.starts_with("USB")) {
     // A USB printer behind a local IPP bridge: the bridge serves its loopback port only
     // while the printer is plugged in. Plain USB ports have no endpoint, and a USB printer

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/net/ip_literal.hpp"
+#include "platform/core/ip_literal.hpp"
 #include "platform/spooler/cups_printer_mapping.hpp"
 #include "platform/text/utf16.hpp"
 #include "printing/classify_connection.hpp"

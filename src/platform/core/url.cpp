@@ -1,59 +1,11 @@
 #include "platform/core/url.hpp"
 
-#include <arpa/inet.h>
-#include <glib.h>
-
 #include <algorithm>
-#include <array>
-#include <cstdio>
 
-#include "platform/core/glib_ptr.hpp"
+#include "platform/core/ascii_case.hpp"
+#include "platform/core/url_host.hpp"
 
 namespace minro::platform {
-namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// An IPv6 literal as the web view writes it: eight pieces in lower-case hex without leading
-// zeros, the first longest run of two or more zero pieces written "::". Nothing for a text
-// that is no IPv6 address (zone identifiers included, which web addresses do not allow).
-std::optional<std::string> canonical_ipv6(const std::string& literal) {
-  std::array<unsigned char, 16> bytes{};
-  if (inet_pton(AF_INET6, literal.c_str(), bytes.data()) != 1) return std::nullopt;
-  std::array<unsigned, 8> pieces{};
-  for (std::size_t i = 0; i < 8; ++i) pieces[i] = static_cast<unsigned>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-  std::size_t run_start = 8, run_length = 0;
-  for (std::size_t i = 0; i < 8;) {
-    std::size_t j = i;
-    while (j < 8 && pieces[j] == 0) ++j;
-    if (j - i > run_length && j - i >= 2) {
-      run_start = i;
-      run_length = j - i;
-    }
-    i = j == i ? i + 1 : j;
-  }
-  std::string out;
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (i == run_start) {
-      out += i == 0 ? "::" : ":";
-      i += run_length - 1;
-      continue;
-    }
-    char piece[8];
-    std::snprintf(piece, sizeof piece, "%x", pieces[i]);
-    out += piece;
-    if (i != 7) out += ':';
-  }
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::uint16_t> Url::default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
@@ -72,38 +24,6 @@ const std::string& Url::host() const {
 namespace {
 
 bool is_special(std::string_view scheme) { return Url::default_port(scheme).has_value() || scheme == "file"; }
-
-// A host as the web view reads it: percent-escapes decoded, an international name in its
-// ASCII form, letters in lower case. Nothing for a host the web view would refuse (a lone
-// "%", a space, one of the characters that end or split an authority).
-std::optional<std::string> domain_host(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      decoded += text[i];
-      continue;
-    }
-    const int high = i + 2 < text.size() ? g_ascii_xdigit_value(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? g_ascii_xdigit_value(text[i + 2]) : -1;
-    if (high < 0 || low < 0) return std::nullopt;
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  bool ascii = true;
-  for (unsigned char c : decoded) {
-    if (c <= 0x20 || c == 0x7f ||
-        std::string_view("#%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos) {
-      return std::nullopt;
-    }
-    if (c >= 0x80) ascii = false;
-  }
-  if (!ascii) {
-    GCharPtr converted(g_hostname_to_ascii(decoded.c_str()));
-    if (!converted) return std::nullopt;
-    decoded = converted.get();
-  }
-  return ascii_lower(decoded);
-}
 
 std::optional<std::uint16_t> read_port(std::string_view digits) {
   unsigned value = 0;
@@ -159,25 +79,21 @@ std::optional<Url> Url::parse(std::string_view text) {
     if (authority.starts_with('[')) {
       const auto close = authority.find(']');
       if (close == std::string_view::npos) return std::nullopt;
-      host = authority.substr(1, close - 1);
+      host = authority.substr(0, close + 1);
       std::string_view after = authority.substr(close + 1);
       if (!after.empty()) {
         if (after[0] != ':') return std::nullopt;
         port = after.substr(1);
       }
-      auto ipv6 = canonical_ipv6(std::string(host));
-      if (!ipv6) return std::nullopt;
-      url.host_ = std::move(*ipv6);
-    } else {
-      if (auto port_colon = authority.find(':'); port_colon != std::string_view::npos) {
-        host = authority.substr(0, port_colon);
-        port = authority.substr(port_colon + 1);
-      }
-      if (!host.empty()) {
-        auto domain = domain_host(host);
-        if (!domain) return std::nullopt;
-        url.host_ = std::move(*domain);
-      }
+    } else if (auto port_colon = authority.find(':'); port_colon != std::string_view::npos) {
+      host = authority.substr(0, port_colon);
+      port = authority.substr(port_colon + 1);
+    }
+    if (!host.empty()) {
+      auto read = read_url_host(host, special);
+      if (!read) return std::nullopt;
+      url.host_ = std::move(read->text);
+      url.host_address_ = read->address;
     }
     if (port && !port->empty()) {
       auto number = read_port(*port);

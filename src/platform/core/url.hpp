@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/ip_literal.hpp"
+
 namespace minro::platform {
 
 class Url {
@@ -20,11 +22,14 @@ class Url {
 
   const std::string& scheme() const { return scheme_; }
   bool has_host() const { return host_.has_value(); }
-  // The host as serialised: a domain in lower case (percent-escapes decoded, an
-  // international name in its ASCII form); an IPv6 literal without brackets, in its
-  // shortest lower-case form ("::1"). A URL whose IPv6 literal is not an address (a zone
-  // identifier, say) does not parse.
+  // The host as serialised (url_host.hpp): a domain in lower case (percent-escapes decoded,
+  // an international name in its ASCII form); an IPv4 address in dotted decimal whatever
+  // form it was written in ("127.1" is "127.0.0.1"); an IPv6 literal without brackets, in
+  // its shortest lower-case form ("::1"). A URL whose host is no address the web view
+  // would load (a zone identifier, "1.2.3.256") does not parse.
   const std::string& host() const;
+  // The address the host is, when it is an IP address.
+  const std::optional<IpAddress>& host_address() const { return host_address_; }
   // The explicit port, or nothing for the scheme's default port.
   std::optional<std::uint16_t> port() const { return port_; }
   // The port, with the scheme's default filled in (nothing when the scheme has none).
@@ -40,6 +45,7 @@ class Url {
  private:
   std::string scheme_;
   std::optional<std::string> host_;
+  std::optional<IpAddress> host_address_;
   std::optional<std::uint16_t> port_;
   std::string path_;
   std::optional<std::string> query_;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/ascii_case.hpp"
+
 namespace minro::platform {
 namespace {
 
@@ -76,10 +78,7 @@ class EntryReader {
 }  // namespace
 
 TitleBarStyle parse_title_bar_style(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = ascii_lower(text);
   if (lower == "transparent") return TitleBarStyle::transparent;
   if (lower == "overlay") return TitleBarStyle::overlay;
   return TitleBarStyle::visible;

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include "platform/core/c_ptr.hpp"
+#include "platform/core/ip_literal.hpp"
 #include "platform/core/unique_fd.hpp"
-#include "platform/net/ip_literal.hpp"
 
 namespace minro::platform {
 

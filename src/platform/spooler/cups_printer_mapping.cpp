@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/net/ip_literal.hpp"
+#include "platform/core/ip_literal.hpp"
 #include "platform/text/utf16.hpp"
 
 namespace minro::platform {

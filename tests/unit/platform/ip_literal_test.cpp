@@ -1,4 +1,4 @@
-#include "platform/net/ip_literal.hpp"
+#include "platform/core/ip_literal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,16 +8,10 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/ascii_case.hpp"
+
 namespace minro::platform::global_shortcut {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -130,7 +124,7 @@ Result<Shortcut> parse_accelerator(std::string_view text) {
     std::string_view token = trim(rest.substr(0, plus));
     if (token.empty()) return error("empty part");
     if (have_key) return error("the key must come last");
-    const std::string name = lower(token);
+    const std::string name = ascii_lower(token);
     if (auto bit = modifier_named(name)) {
       shortcut.modifiers |= *bit;
     } else if (auto keysym = key_named(name)) {

@@ -1,7 +1,9 @@
-#include "platform/net/ip_literal.hpp"
+#include "platform/core/ip_literal.hpp"
 
 #include <algorithm>
 #include <vector>
+
+#include <fmt/format.h>
 
 namespace minro::platform {
 
@@ -105,6 +107,34 @@ std::optional<IpAddress> parse_ipv6_literal(std::string_view text) {
 std::optional<IpAddress> parse_ip_literal(std::string_view text) {
   if (auto v4 = parse_ipv4_literal(text)) return v4;
   return parse_ipv6_literal(text);
+}
+
+std::string ip_address_text(const IpAddress& address) {
+  const auto& b = address.bytes;
+  if (address.family == IpAddress::Family::v4) return fmt::format("{}.{}.{}.{}", b[0], b[1], b[2], b[3]);
+  std::array<unsigned, 8> groups{};
+  for (std::size_t i = 0; i < 8; ++i) groups[i] = static_cast<unsigned>(b[2 * i] << 8 | b[2 * i + 1]);
+  std::size_t run_start = 8, run_length = 0;
+  for (std::size_t i = 0; i < 8;) {
+    std::size_t j = i;
+    while (j < 8 && groups[j] == 0) ++j;
+    if (j - i > run_length && j - i >= 2) {
+      run_start = i;
+      run_length = j - i;
+    }
+    i = j == i ? i + 1 : j;
+  }
+  std::string text;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (i == run_start) {
+      text += i == 0 ? "::" : ":";
+      i += run_length - 1;
+      continue;
+    }
+    text += fmt::format("{:x}", groups[i]);
+    if (i != 7) text += ':';
+  }
+  return text;
 }
 
 bool is_loopback(const IpAddress& address) {
