@@ -328,7 +328,11 @@ TEST_F(WebkitPrintQueues, AJobThePrinterRefusesIsSeenRefusedAndOneItTakesIsNot) 
   }
   auto missing = platform::submit_cups_job({"no-such-queue", "refusal", {}}, text_document);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_TRUE(missing.error().queue_unavailable) << missing.error().message;
+  EXPECT_EQ(missing.error().kind, platform::ErrorKind::unavailable) << missing.error().describe();
+  // libcups' own status for the refusal, kept for the log.
+  ASSERT_TRUE(missing.error().cause);
+  EXPECT_EQ(missing.error().cause->source, platform::ErrorCause::Source::cups);
+  EXPECT_NE(missing.error().cause->code, IPP_STATUS_OK) << missing.error().describe();
 }
 
 }  // namespace

@@ -28,9 +28,10 @@ Error Error::within(std::string_view context) const {
 
 ErrorCause errno_cause(int code) { return ErrorCause{ErrorCause::Source::system, code, {}, {}}; }
 
-std::unexpected<Error> fail_errno(std::string_view what, int code) {
+Error errno_error(std::string_view what, int code) {
   // The system category's words are strerror's, without its shared buffer.
-  return fail_platform(fmt::format("{}: {}", what, std::system_category().message(code)), errno_cause(code));
+  return Error{fmt::format("{}: {}", what, std::system_category().message(code)), ErrorKind::platform,
+               errno_cause(code)};
 }
 
 }  // namespace minro::platform

@@ -36,7 +36,7 @@ struct ErrorCause {
   Source source = Source::system;
   long code = 0;
   std::string domain;  // a GError's domain, the string of its quark; empty for the other sources
-  std::string name;    // the source's own name for the code where the message lacks it ("client-error-not-found")
+  std::string name;    // the source's own name for the code, where it has one ("client-error-not-found")
 
   // "errno 13", "CUPS status 0x0401 client-error-not-found", "GError g-io-error-quark 1"
   std::string describe() const;
@@ -80,6 +80,9 @@ inline std::unexpected<Error> fail_platform(std::string message, ErrorCause caus
 // An errno value (std::filesystem's codes on this system are errno values too).
 ErrorCause errno_cause(int code);
 // A failed system call: "what: <the system's words for code>", the code as its cause.
-std::unexpected<Error> fail_errno(std::string_view what, int code);
+Error errno_error(std::string_view what, int code);
+inline std::unexpected<Error> fail_errno(std::string_view what, int code) {
+  return std::unexpected<Error>(errno_error(what, code));
+}
 
 }  // namespace minro::platform

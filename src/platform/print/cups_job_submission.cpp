@@ -8,12 +8,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/spooler/cups_cause.hpp"
 #include "platform/spooler/cups_ptr.hpp"
 
 namespace minro::platform {
 
-std::expected<int, CupsSubmitError> submit_cups_job(const CupsJobTicket& ticket,
-                                                    const std::filesystem::path& document) {
+Result<int> submit_cups_job(const CupsJobTicket& ticket, const std::filesystem::path& document) {
   CupsOptionArray options;
   for (const auto& option : ticket.options) {
     options.count = cupsAddOption(option.name.c_str(), option.value.c_str(), options.count, &options.options);
@@ -22,13 +22,13 @@ std::expected<int, CupsSubmitError> submit_cups_job(const CupsJobTicket& ticket,
                                 options.count, options.options);
   if (id > 0) return id;
   const ipp_status_t status = cupsLastError();
-  CupsSubmitError error;
-  error.message =
-      fmt::format("{}: {}", ippErrorString(status), cupsLastErrorString() != nullptr ? cupsLastErrorString() : "");
+  const char* reason = cupsLastErrorString();
+  std::string message = fmt::format("{}: {}", ippErrorString(status), reason != nullptr ? reason : "");
   // libcups answers an internal error for a queue it cannot find: ask whether it is there.
-  error.queue_unavailable = status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS ||
-                            !DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, ticket.queue.c_str(), nullptr));
-  return std::unexpected(std::move(error));
+  const bool queue_unavailable = status == IPP_STATUS_ERROR_NOT_FOUND ||
+                                 status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS ||
+                                 !DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, ticket.queue.c_str(), nullptr));
+  return fail(queue_unavailable ? ErrorKind::unavailable : ErrorKind::platform, std::move(message), cups_cause(status));
 }
 
 namespace {

@@ -26,13 +26,10 @@ struct CupsJobTicket {
   CupsOptions options;
 };
 
-// The new job's id. The document is read before this returns. An error tells whether the
-// queue would take no job at all (gone, or not accepting jobs).
-struct CupsSubmitError {
-  bool queue_unavailable = false;
-  std::string message;
-};
-std::expected<int, CupsSubmitError> submit_cups_job(const CupsJobTicket& ticket, const std::filesystem::path& document);
+// The new job's id. The document is read before this returns. A queue that would take no
+// job at all (gone, or not accepting jobs) fails as ErrorKind::unavailable, any other refusal
+// as a platform failure; both carry the CUPS status.
+Result<int> submit_cups_job(const CupsJobTicket& ticket, const std::filesystem::path& document);
 
 inline constexpr std::chrono::milliseconds cups_job_watch_bound{3000};
 

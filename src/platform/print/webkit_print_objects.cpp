@@ -24,6 +24,7 @@
 #include "platform/core/main_thread.hpp"
 #include "platform/core/private_temp_dir.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/gtk/gerror_cause.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/print/cups_job_submission.hpp"
 #include "platform/print/print_sheet.hpp"
@@ -61,8 +62,9 @@ void submit_and_watch(std::unique_ptr<PrintRun> run) {
   run->directory.reset();  // the document is with cupsd now
   PrintStatus status = PrintStatus::succeeded;
   if (!submitted) {
-    log::warning("printing on {} failed: {}", run->ticket.queue, submitted.error().message);
-    status = submitted.error().queue_unavailable ? PrintStatus::printer_unavailable : PrintStatus::other_error;
+    log::warning("printing on {} failed: {}", run->ticket.queue, submitted.error().describe());
+    status =
+        submitted.error().kind == ErrorKind::unavailable ? PrintStatus::printer_unavailable : PrintStatus::other_error;
   } else {
     const CupsJobWatch watch = watch_cups_job(*submitted);
     if (watch.refused) {
@@ -78,8 +80,8 @@ void submit_and_watch(std::unique_ptr<PrintRun> run) {
 
 void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
   auto* run = static_cast<PrintRun*>(data);
-  log::warning("the page could not be printed for {}: {}", run->ticket.queue,
-               error != nullptr ? error->message : "no reason given");
+  if (error == nullptr) log::warning("the page could not be printed for {}: no reason given", run->ticket.queue);
+  else log::warning("the page could not be printed for {}: {}", run->ticket.queue, gerror_failure(*error).describe());
   run->failure = PrintStatus::other_error;
 }
 

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "platform/core/log.hpp"
+#include "platform/spooler/cups_cause.hpp"
 #include "platform/spooler/cups_ptr.hpp"
 
 namespace minro::platform {
@@ -82,7 +85,7 @@ bool write_user_lpoptions(const std::vector<LpoptionsLine>& lines) {
       return false;
     }
     if (std::remove(path.c_str()) == 0 || errno == ENOENT) return true;
-    log::warning("The user's CUPS options file {} cannot be removed: {}", path, std::strerror(errno));
+    log::warning(errno_error(fmt::format("The user's CUPS options file {} cannot be removed", path), errno).describe());
     return false;
   }
   CupsDestList list;
@@ -101,7 +104,8 @@ bool write_user_lpoptions(const std::vector<LpoptionsLine>& lines) {
     dest->is_default = line.is_default ? 1 : 0;
   }
   if (cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0) return true;
-  log::warning("The user's CUPS options cannot be written: {}", cupsLastErrorString());
+  log::warning("The user's CUPS options cannot be written: {} ({})", cupsLastErrorString(),
+               cups_last_cause().describe());
   return false;
 }
 

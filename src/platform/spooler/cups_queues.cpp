@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/spooler/cups_cause.hpp"
 #include "platform/spooler/cups_ptr.hpp"
 
 namespace minro::platform {
@@ -86,11 +87,16 @@ Result<std::vector<CupsQueue>> fetch_cups_queues() {
   IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));  // takes the request
   // libcups' own reason alone ("Bad file descriptor" for a socket that is not there) does
   // not tell an administrator which server was asked.
-  if (!response) return fail(fmt::format("the CUPS server {} did not answer: {}", cupsServer(), cupsLastErrorString()));
+  if (!response) {
+    return fail_platform(fmt::format("the CUPS server {} did not answer: {}", cupsServer(), cupsLastErrorString()),
+                         cups_last_cause());
+  }
   ipp_status_t status = ippGetStatusCode(response.get());
   if (status == IPP_STATUS_ERROR_NOT_FOUND) return std::vector<CupsQueue>{};  // the server has no queues
   if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    return fail(fmt::format("the CUPS server {} refused the request: {}", cupsServer(), ippErrorString(status)));
+    return fail_platform(
+        fmt::format("the CUPS server {} refused the request: {}", cupsServer(), ippErrorString(status)),
+        cups_cause(status));
   }
 
   // The response holds one group of attributes per queue, separated by group changes.

@@ -6,7 +6,12 @@
 #include <optional>
 #include <string>
 
+#include <cups/cups.h>
+
+#include <thread>
+
 #include "platform/core/private_temp_dir.hpp"
+#include "platform/spooler/cups_queues.hpp"
 
 namespace minro::platform {
 namespace {
@@ -37,6 +42,21 @@ TEST(ErrorCause, ADirectoryThatCannotBeMadeCarriesItsErrno) {
   EXPECT_EQ(made.error().message, "cannot create a temporary directory in /proc: No such file or directory");
   EXPECT_EQ(made.error().kind, ErrorKind::platform);
   EXPECT_EQ(made.error().describe(), made.error().message + " (errno 2)");
+}
+
+TEST(ErrorCause, ACupsServerThatIsNotThereGivesLibcupsStatus) {
+  ScopedEnv server("CUPS_SERVER", "/nonexistent/minro-no-such.sock");
+  Result<std::vector<CupsQueue>> listed;
+  std::thread([&] { listed = cups_queues(); }).join();  // a new thread's libcups reads CUPS_SERVER afresh
+  ASSERT_FALSE(listed);
+  EXPECT_TRUE(listed.error().message.starts_with("the CUPS server /nonexistent/minro-no-such.sock did not answer: "))
+      << listed.error().message;
+  EXPECT_EQ(listed.error().kind, ErrorKind::platform);
+  EXPECT_EQ(
+      listed.error().cause,
+      (ErrorCause{
+          ErrorCause::Source::cups, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, {}, "server-error-service-unavailable"}))
+      << listed.error().describe();
 }
 
 }  // namespace
