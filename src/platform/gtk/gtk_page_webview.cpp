@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/core/c_ptr.hpp"
+#include "platform/core/gerror_cause.hpp"
 #include "platform/core/glib_ptr.hpp"
 #include "platform/core/json.hpp"
 #include "platform/core/log.hpp"
@@ -88,10 +89,11 @@ gboolean GtkPageWebview::on_load_failed(WebKitWebView*, WebKitLoadEvent, const c
   const std::string address = log::address(uri != nullptr ? uri : "");
   auto failure = load_failure(*error, self->tls_errors_);
   if (!failure) {
-    log::debug("loading {} stopped: {}", address, error->message);
+    log::debug("loading {} stopped: {}", address, gerror_failure(*error).describe());
     return FALSE;  // WebKit shows nothing for these either
   }
-  log::warning("the page {} could not be loaded: {}; showing the offline page", address, error->message);
+  log::warning("the page {} could not be loaded: {}; showing the offline page", address,
+               gerror_failure(*error).describe());
   self->show_offline_page(std::move(*failure));
   return TRUE;
 }

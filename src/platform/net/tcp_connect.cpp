@@ -51,7 +51,11 @@ Result<std::vector<SocketAddress>> resolve_stream_addresses(const std::string& h
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   c_ptr<addrinfo, freeaddrinfo> found;
-  if (int rc = getaddrinfo(host.c_str(), nullptr, &hints, out_ptr(found)); rc != 0) return fail(gai_strerror(rc));
+  if (int rc = getaddrinfo(host.c_str(), nullptr, &hints, out_ptr(found)); rc != 0) {
+    // EAI_SYSTEM leaves its reason in errno.
+    if (rc == EAI_SYSTEM) return fail_platform(gai_strerror(rc), errno_cause(errno));
+    return fail_platform(gai_strerror(rc), ErrorCause{ErrorCause::Source::resolver, rc, {}, {}});
+  }
   std::vector<SocketAddress> addresses;
   for (const addrinfo* info = found.get(); info != nullptr; info = info->ai_next) {
     if (info->ai_addrlen > sizeof(sockaddr_storage)) continue;

@@ -19,12 +19,12 @@
 #include <fmt/format.h>
 
 #include "platform/core/c_ptr.hpp"
+#include "platform/core/gerror_cause.hpp"
 #include "platform/core/glib_ptr.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/main_thread.hpp"
 #include "platform/core/private_temp_dir.hpp"
 #include "platform/core/thread.hpp"
-#include "platform/gtk/gerror_cause.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/print/cups_job_submission.hpp"
 #include "platform/print/print_sheet.hpp"

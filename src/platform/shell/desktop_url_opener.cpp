@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/core/gerror_cause.hpp"
 #include "platform/core/glib_ptr.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/shell/url_opener.hpp"
@@ -21,9 +22,12 @@ class DesktopUrlOpener final : public UrlOpener {
     // With no handler set GIO only says "Operation not supported": name what is missing.
     auto handler = gtk::adopt(g_app_info_get_default_for_uri_scheme(url.scheme().c_str()));
     if (!handler) {
-      return fail(fmt::format("no program is set to open x-scheme-handler/{} on this desktop", url.scheme()));
+      return fail(ErrorKind::unavailable,
+                  fmt::format("no program is set to open x-scheme-handler/{} on this desktop", url.scheme()),
+                  error != nullptr ? std::optional(gerror_cause(*error)) : std::nullopt);
     }
-    return fail(error != nullptr ? std::string(error->message) : "no default handler for " + url.scheme());
+    if (error == nullptr) return fail("no default handler for " + url.scheme());
+    return std::unexpected(gerror_failure(*error));
   }
 };
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,10 @@
 
 #include <thread>
 
+#include "fakes/scratch_dir.hpp"
 #include "platform/core/private_temp_dir.hpp"
+#include "platform/core/url.hpp"
+#include "platform/shell/url_opener.hpp"
 #include "platform/spooler/cups_queues.hpp"
 
 namespace minro::platform {
@@ -57,6 +61,20 @@ TEST(ErrorCause, ACupsServerThatIsNotThereGivesLibcupsStatus) {
       (ErrorCause{
           ErrorCause::Source::cups, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, {}, "server-error-service-unavailable"}))
       << listed.error().describe();
+}
+
+TEST(ErrorCause, AnAddressNoProgramCanOpenKeepsGiosError) {
+  // A desktop with no programs at all (GLib reads these at its first lookup, which this is).
+  testing::ScratchDir root("error-cause-desktop");
+  std::filesystem::create_directories(root / "empty");
+  const std::string empty = (root / "empty").string();
+  ScopedEnv data("XDG_DATA_HOME", empty), config("XDG_CONFIG_HOME", empty), data_dirs("XDG_DATA_DIRS", empty),
+      config_dirs("XDG_CONFIG_DIRS", empty);
+  auto opened = make_desktop_url_opener()->open(*Url::parse("tel:+4930123456"));
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().message, "no program is set to open x-scheme-handler/tel on this desktop");
+  EXPECT_EQ(opened.error().kind, ErrorKind::unavailable);
+  EXPECT_EQ(opened.error().describe(), opened.error().message + " (GError g-io-error-quark 15)");
 }
 
 }  // namespace

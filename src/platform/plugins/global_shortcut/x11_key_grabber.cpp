@@ -69,8 +69,12 @@ class X11KeyGrabber final : public KeyGrabber {
       gdk_x11_display_error_trap_push(display_.get());
       ungrab_key(grab);
       gdk_x11_display_error_trap_pop_ignored(display_.get());
-      if (error == BadAccess) return fail(fmt::format("{} is already taken by another program", shortcut.text()));
-      return fail(fmt::format("the X server refused to grab {} (X error {})", shortcut.text(), error));
+      if (error == BadAccess) {
+        return fail(ErrorKind::unavailable, fmt::format("{} is already taken by another program", shortcut.text()),
+                    ErrorCause{ErrorCause::Source::x11, error, {}, "BadAccess"});
+      }
+      return fail_platform(fmt::format("the X server refused to grab {} (X error {})", shortcut.text(), error),
+                           ErrorCause{ErrorCause::Source::x11, error, {}, {}});
     }
     grabs_.push_back(grab);
     return {};

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <spawn.h>
 
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -57,7 +56,7 @@ Result<> spawn_program(const std::filesystem::path& executable, const std::vecto
   if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
   if (error == 0) error = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
-  if (error != 0) return fail(fmt::format("cannot start {}: {}", executable.string(), std::strerror(error)));
+  if (error != 0) return fail_errno(fmt::format("cannot start {}", executable.string()), error);
   return {};
 }
 

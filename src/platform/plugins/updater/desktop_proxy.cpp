@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "platform/core/gerror_cause.hpp"
 #include "platform/core/glib_ptr.hpp"
 
 namespace minro::platform {
@@ -52,10 +53,9 @@ Result<std::string> desktop_proxy_for(const std::string& url) {
   // The default resolver is shared and safe to use from any thread; it may block (a PAC
   // script, a WPAD lookup), which is why requests run on the blocking pool.
   GStrvPtr answers(g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, out_ptr(error)));
-  if (!answers) {
-    return fail(fmt::format("cannot find the desktop's proxy for {}: {}", url,
-                            error != nullptr ? error->message : "no answer"));
-  }
+  if (!answers && error == nullptr) return fail(fmt::format("cannot find the desktop's proxy for {}: no answer", url));
+  if (!answers)
+    return std::unexpected(gerror_failure(*error).within(fmt::format("cannot find the desktop's proxy for {}", url)));
   std::vector<std::string> list;
   for (char** answer = answers.get(); *answer != nullptr; ++answer) list.emplace_back(*answer);
   return curl_proxy_from(list);

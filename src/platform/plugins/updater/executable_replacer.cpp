@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,9 +19,7 @@
 namespace minro::platform {
 namespace {
 
-std::unexpected<Error> os_failure(std::string_view what) {
-  return fail(fmt::format("{}: {}", what, std::strerror(errno)));
-}
+std::unexpected<Error> os_failure(std::string_view what) { return fail_errno(what, errno); }
 
 // The new file beside the target, removed unless it has been renamed into place.
 class StagedFile {
@@ -69,7 +66,7 @@ class ExecutableReplacer final : public PackageInstaller {
     // Replace the file itself, not a link that points at it.
     auto target = std::filesystem::canonical(target_, error);
     if (error)
-      return fail(fmt::format("cannot find the installed executable {}: {}", target_.string(), error.message()));
+      return fail_errno(fmt::format("cannot find the installed executable {}", target_.string()), error.value());
     struct stat old_file {};
     if (::stat(target.c_str(), &old_file) != 0) return os_failure("cannot read the installed executable");
     if (!S_ISREG(old_file.st_mode)) return fail(fmt::format("{} is not a regular file", target.string()));
@@ -109,8 +106,8 @@ class ExecutableReplacer final : public PackageInstaller {
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return {};
     int reason = errno;
     if (reason != EACCES && reason != EPERM && reason != EROFS) return {};
-    return fail(fmt::format("{} cannot be replaced: its folder {} is not writable: {}", target.string(),
-                            folder.string(), std::strerror(reason)));
+    return fail_errno(
+        fmt::format("{} cannot be replaced: its folder {} is not writable", target.string(), folder.string()), reason);
   }
 
  private:

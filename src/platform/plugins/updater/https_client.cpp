@@ -61,16 +61,17 @@ Result<std::unique_ptr<Request>> make_request(const std::string& url, const Http
   return request;
 }
 
-std::string transfer_failure(const Request& request, const std::string& url, CURLcode code) {
+Error transfer_failure(const Request& request, const std::string& url, CURLcode code) {
   const char* detail = request.error[0] != '\0' ? request.error : curl_easy_strerror(code);
-  return fmt::format("cannot fetch {}: {}", url, detail);
+  return Error{fmt::format("cannot fetch {}: {}", url, detail), ErrorKind::platform,
+               ErrorCause{ErrorCause::Source::curl, code, {}, {}}};
 }
 
 Result<> perform(Request& request, const std::string& url, const std::optional<std::string>& write_failure) {
   CURLcode code = curl_easy_perform(request.easy.get());
   if (code == CURLE_OK) return {};
   if (code == CURLE_WRITE_ERROR && write_failure) return fail(*write_failure);
-  return fail(transfer_failure(request, url, code));
+  return std::unexpected(transfer_failure(request, url, code));
 }
 
 struct MemorySink {
@@ -136,8 +137,8 @@ std::size_t write_to_file(char* data, std::size_t size, std::size_t count, void*
     ssize_t n = ::write(sink->fd, data + written, length - written);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      sink->failure = DownloadError{DownloadError::Kind::transfer,
-                                    fmt::format("cannot write the download: {}", std::strerror(errno)), std::nullopt};
+      sink->failure =
+          DownloadError{DownloadError::Kind::transfer, errno_error("cannot write the download", errno), std::nullopt};
       return 0;
     }
     written += static_cast<std::size_t>(n);
@@ -171,11 +172,11 @@ Result<std::string> https_get(const std::string& url, const HttpsOptions& option
 
 std::expected<void, DownloadError> https_download(const std::string& url, const HttpsOptions& options, int fd,
                                                   const DownloadObserver& observer, const DownloadLimits& limits) {
-  auto transfer_error = [](std::string message) {
-    return std::unexpected(DownloadError{DownloadError::Kind::transfer, std::move(message), std::nullopt});
+  auto transfer_error = [](Error error) {
+    return std::unexpected(DownloadError{DownloadError::Kind::transfer, std::move(error), std::nullopt});
   };
   auto request = make_request(url, options);
-  if (!request) return transfer_error(request.error().message);
+  if (!request) return transfer_error(request.error());
   CURL* easy = (*request)->easy.get();
   FileSink sink;
   sink.easy = easy;
@@ -185,7 +186,7 @@ std::expected<void, DownloadError> https_download(const std::string& url, const 
   if (curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_to_file) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.time_limit.count())) != CURLE_OK) {
-    return transfer_error("cannot set up an https request");
+    return transfer_error(Error{"cannot set up an https request"});
   }
   auto begun = std::chrono::steady_clock::now();
   CURLcode code = curl_easy_perform(easy);

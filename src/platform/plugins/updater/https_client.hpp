@@ -48,7 +48,7 @@ struct DownloadError {
     too_slow,   // not complete within `time_limit`
   };
   Kind kind = Kind::transfer;
-  std::string message;                            // for `transfer`
+  Error error;                                    // for `transfer`
   std::optional<std::uint64_t> announced_length;  // for `too_large`, when the server announced it
 };
 

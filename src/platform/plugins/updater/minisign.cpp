@@ -86,7 +86,7 @@ Result<> verify_signed(const PublicKey& key, const Signature& signature, std::sp
   return {};
 }
 
-Result<> read_error() { return fail(fmt::format("cannot read the package: {}", std::strerror(errno))); }
+Result<> read_error() { return fail_errno("cannot read the package", errno); }
 
 std::unexpected<Error> legacy_too_large(std::uint64_t size) {
   return fail(

@@ -248,7 +248,7 @@ struct UpdaterPlugin::Core {
     if (!dir) return std::unexpected(dir.error());
     auto file = dir->path() / package_file_name(update.package.url);
     UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd) return fail(fmt::format("cannot create the download file: {}", std::strerror(errno)));
+    if (!fd) return fail_errno("cannot create the download file", errno);
     // Every early return below drops `dir`, which deletes what was downloaded.
     if (auto fetched = https_download(update.package.url, https, fd.get(), observer, limits); !fetched) {
       return download_refusal(fetched.error(), limits, legacy_limit);
@@ -256,7 +256,7 @@ struct UpdaterPlugin::Core {
     if (auto verified = minisign::verify_file(settings.pubkey, update.signature, fd.get()); !verified) {
       return refused(fmt::format("the update package was refused: {}", verified.error().message));
     }
-    if (fd.close() != 0) return fail(fmt::format("cannot write the download file: {}", std::strerror(errno)));
+    if (fd.close() != 0) return fail_errno("cannot write the download file", errno);
     update.downloaded = DownloadedPackage{std::move(*dir), std::move(file), update.signature};
     return {};
   }
@@ -264,7 +264,7 @@ struct UpdaterPlugin::Core {
   static std::unexpected<Error> download_refusal(const DownloadError& error, const DownloadLimits& limits,
                                                  bool legacy_limit) {
     using Kind = DownloadError::Kind;
-    if (error.kind == Kind::transfer) return fail(error.message);
+    if (error.kind == Kind::transfer) return std::unexpected(error.error);
     if (error.kind == Kind::too_slow) {
       return refused(fmt::format("the update package download took longer than the {} s allowed",
                                  seconds_text(limits.time_limit)));
@@ -331,6 +331,8 @@ asio::awaitable<void> answer_from_pool(Runtime& runtime, InvokeResponder respond
   if (!result) {
     responder.reject_text("the update command ended abnormally");
   } else if (!*result) {
+    // Refusals are warned about where they are made; this says the platform's code as well.
+    log::debug("an update command failed: {}", result->error().describe());
     responder.reject_text(result->error().message);
   } else {
     responder.resolve(**result);
