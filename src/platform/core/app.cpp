@@ -84,7 +84,7 @@ Runtime& AppHandle::runtime() const { return state_->runtime ? *state_->runtime 
 
 Result<> AppHandle::emit(std::string_view event, std::string payload_json) const {
   if (!is_valid_event_name(event)) {
-    return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return fail_invalid("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
   }
   std::weak_ptr<AppState> weak = state_;
   main_thread::post([weak, event = std::string(event), payload = std::move(payload_json)] {

@@ -168,7 +168,7 @@ class WindowModule final : public Plugin {
          [](Window& w, const Invocation& inv) -> Result<Json> {
            const Json* value = argument(inv, "value");
            if (value == nullptr || !value->is_boolean()) {
-             return fail("invalid args `value` for command `set_fullscreen`: expected a boolean");
+             return fail_invalid("invalid args `value` for command `set_fullscreen`: expected a boolean");
            }
            return to_json(w.set_fullscreen(value->get<bool>()));
          }},
@@ -176,7 +176,7 @@ class WindowModule final : public Plugin {
          [](Window& w, const Invocation& inv) -> Result<Json> {
            const Json* value = argument(inv, "value");
            if (value == nullptr || !value->is_boolean()) {
-             return fail("invalid args `value` for command `set_decorations`: expected a boolean");
+             return fail_invalid("invalid args `value` for command `set_decorations`: expected a boolean");
            }
            return to_json(w.set_decorations(value->get<bool>()));
          }},

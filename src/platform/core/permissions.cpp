@@ -5,7 +5,7 @@
 namespace minro::platform {
 
 Result<UrlPattern> UrlPattern::compile(std::string_view text) {
-  auto invalid = [&](std::string_view why) { return fail(fmt::format("URL pattern `{}`: {}", text, why)); };
+  auto invalid = [&](std::string_view why) { return fail_invalid(fmt::format("URL pattern `{}`: {}", text, why)); };
   // Only literal origins are granted: no wildcards, groups or escapes of the pattern syntax.
   if (text.find_first_of("*(){}\\@") != std::string_view::npos) return invalid("only literal origins are supported");
   auto url = Url::parse(text);

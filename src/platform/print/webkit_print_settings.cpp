@@ -7,13 +7,13 @@ namespace minro::platform {
 namespace {
 
 Result<> set_size(double& field, double inches) {
-  if (!std::isfinite(inches) || inches <= 0) return fail("a page size must be a positive number of inches");
+  if (!std::isfinite(inches) || inches <= 0) return fail_invalid("a page size must be a positive number of inches");
   field = inches;
   return {};
 }
 
 Result<> set_margin(double& field, double inches) {
-  if (!std::isfinite(inches) || inches < 0) return fail("a margin must be zero or a positive number of inches");
+  if (!std::isfinite(inches) || inches < 0) return fail_invalid("a margin must be zero or a positive number of inches");
   field = inches;
   return {};
 }

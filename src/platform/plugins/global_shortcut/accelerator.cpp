@@ -115,7 +115,9 @@ std::string Shortcut::text() const {
 }
 
 Result<Shortcut> parse_accelerator(std::string_view text) {
-  auto error = [&](std::string_view why) { return fail(fmt::format("couldn't parse shortcut \"{}\": {}", text, why)); };
+  auto error = [&](std::string_view why) {
+    return fail_invalid(fmt::format("couldn't parse shortcut \"{}\": {}", text, why));
+  };
   Shortcut shortcut;
   bool have_key = false;
   std::string_view rest = text;

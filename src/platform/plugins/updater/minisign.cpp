@@ -58,14 +58,14 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 Result<std::string> decode_file(std::string_view encoded, std::string_view what) {
   auto bytes = base64_decode(encoded, max_file_size);
-  if (!bytes) return fail(fmt::format("the {} is not valid base64", what));
+  if (!bytes) return fail_invalid(fmt::format("the {} is not valid base64", what));
   return std::string(bytes->begin(), bytes->end());
 }
 
 template <std::size_t N>
 Result<std::array<std::uint8_t, N>> decode_fixed(std::string_view line, std::string_view what) {
   auto bytes = base64_decode(line, N);
-  if (!bytes || bytes->size() != N) return fail(fmt::format("the {} is malformed", what));
+  if (!bytes || bytes->size() != N) return fail_invalid(fmt::format("the {} is malformed", what));
   std::array<std::uint8_t, N> out{};
   std::memcpy(out.data(), bytes->data(), N);
   return out;
@@ -133,9 +133,9 @@ Result<Signature> decode_signature(std::string_view encoded) {
 }
 
 Result<PublicKey> read_public_key_file(std::string_view text) {
-  if (text.size() > max_file_size) return fail("the public key is malformed");
+  if (text.size() > max_file_size) return fail_invalid("the public key is malformed");
   auto lines = split_lines(text);
-  if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return fail("the public key is malformed");
+  if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return fail_invalid("the public key is malformed");
   auto raw = decode_fixed<42>(lines[1], "public key");
   if (!raw) return std::unexpected(raw.error());
   if ((*raw)[0] != 'E' || (*raw)[1] != 'd') return fail("the public key is not an Ed25519 key");
@@ -146,10 +146,10 @@ Result<PublicKey> read_public_key_file(std::string_view text) {
 }
 
 Result<Signature> read_signature_file(std::string_view text) {
-  if (text.size() > max_file_size) return fail("the signature is malformed");
+  if (text.size() > max_file_size) return fail_invalid("the signature is malformed");
   auto lines = split_lines(text);
   if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix)) {
-    return fail("the signature is malformed");
+    return fail_invalid("the signature is malformed");
   }
   auto raw = decode_fixed<74>(lines[1], "signature");
   if (!raw) return std::unexpected(raw.error());

@@ -9,7 +9,7 @@ namespace minro::platform {
 namespace {
 
 std::unexpected<Error> malformed(std::string_view detail) {
-  return fail(fmt::format("the update feed is malformed: {}", detail));
+  return fail_invalid(fmt::format("the update feed is malformed: {}", detail));
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ std::optional<std::uint64_t> read_id(const Json& value) {
 
 Result<CommandArgs> read_args(std::string_view command, const InvokeBody& payload, bool takes_channel) {
   auto invalid = [&] {
-    return fail(fmt::format("invalid args for command `{}`: expected `handle`{}", command,
-                            takes_channel ? " and an optional `onEvent` channel" : ""));
+    return fail_invalid(fmt::format("invalid args for command `{}`: expected `handle`{}", command,
+                                    takes_channel ? " and an optional `onEvent` channel" : ""));
   };
   const auto* json = std::get_if<Json>(&payload);
   if (json == nullptr || !json->is_object()) return invalid();
@@ -155,7 +155,7 @@ struct UpdaterPlugin::Core {
   Result<Claim> claim(std::uint64_t handle) {
     std::lock_guard lock(mutex);
     auto it = updates.find(handle);
-    if (it == updates.end()) return fail(fmt::format("unknown update handle {}", handle));
+    if (it == updates.end()) return fail_not_found(fmt::format("unknown update handle {}", handle));
     if (it->second->busy) return fail("another command is already working on this update");
     it->second->busy = true;
     return Claim(*this, handle, it->second);
