@@ -145,6 +145,8 @@ TEST_F(GlobalShortcutX11, ACombinationAnotherProgramHoldsIsRefused) {
   auto refused = service_->register_shortcut("CommandOrControl+Shift+Space");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "Control+Shift+space is already taken by another program");
+  // The X server's own answer, kept for the log.
+  EXPECT_EQ(refused.error().describe(), refused.error().message + " (X error 10 BadAccess)");
   EXPECT_EQ(service_->is_registered("CommandOrControl+Shift+Space"), false);
 
   other.reset();  // its grabs go with it
