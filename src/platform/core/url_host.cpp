@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,9 +13,20 @@
 namespace minro::platform {
 namespace {
 
+// A byte that no host may hold: controls, space, and the characters that end or split an
+// authority.
+bool is_forbidden_in_host(unsigned char c) {
+  return c <= 0x20 || c == 0x7f ||
+         std::string_view("#%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// ".", and the ideographic, full-width and half-width full stops, which international names
+// use as dots.
+constexpr std::array<std::string_view, 4> label_separators = {".", "\u3002", "\uFF0E", "\uFF61"};
+
 // A name as the web view reads it: percent-escapes decoded, an international name in its
-// ASCII form, letters in lower case. Nothing for a host the web view would refuse (a lone
-// "%", a space, one of the characters that end or split an authority).
+// ASCII form, letters in lower case. Nothing for a host the web view would refuse: one that
+// holds a forbidden byte, written so or once in its ASCII form (full-width U+FF0F is "/").
 std::optional<std::string> name_text(std::string_view written) {
   std::string decoded;
   for (std::size_t i = 0; i < written.size(); ++i) {
@@ -28,18 +40,20 @@ std::optional<std::string> name_text(std::string_view written) {
     decoded += static_cast<char>(high * 16 + low);
     i += 2;
   }
-  bool ascii = true;
-  for (unsigned char c : decoded) {
-    if (c <= 0x20 || c == 0x7f ||
-        std::string_view("#%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos) {
-      return std::nullopt;
-    }
-    if (c >= 0x80) ascii = false;
-  }
-  if (!ascii) {
+  if (std::ranges::any_of(decoded, [](unsigned char c) { return is_forbidden_in_host(c); })) return std::nullopt;
+  if (std::ranges::any_of(decoded, [](unsigned char c) { return c >= 0x80; })) {
+    // Text that is not UTF-8 is no name (GLib would hand it back as it is).
+    if (!g_utf8_validate(decoded.data(), static_cast<gssize>(decoded.size()), nullptr)) return std::nullopt;
     GCharPtr converted(g_hostname_to_ascii(decoded.c_str()));
     if (!converted) return std::nullopt;
+    // GLib drops one trailing label separator, which the web view keeps as a ".".
+    const bool trailing_dot = std::ranges::any_of(label_separators, [&](auto dot) { return decoded.ends_with(dot); });
     decoded = converted.get();
+    if (trailing_dot) decoded += '.';
+    if (decoded.empty()) return std::nullopt;  // nothing but characters that map to nothing
+    if (std::ranges::any_of(decoded, [](unsigned char c) { return c >= 0x80 || is_forbidden_in_host(c); })) {
+      return std::nullopt;
+    }
   }
   return ascii_lower(decoded);
 }

@@ -48,7 +48,7 @@ std::vector<HostCase> cases() {
       {"https", "0x", false, "0.0.0.0", ip},
       {"https", "1.2.3.4.", false, "1.2.3.4", ip},
       {"https", "%31.2.3.4", false, "1.2.3.4", ip},
-      {"https", "\xEF\xBC\x91.\xEF\xBC\x92.\xEF\xBC\x93.\xEF\xBC\x94", false, "1.2.3.4", ip},  // full-width digits
+      {"https", "\uFF11.\uFF12.\uFF13.\uFF14", false, "1.2.3.4", ip},  // full-width digits
       {"http", "127.1", false, "127.0.0.1", ip},
       // A host whose last label is a number must be an address.
       {"https", "4294967296", false, refused},
@@ -56,8 +56,18 @@ std::vector<HostCase> cases() {
       {"https", "09.1.1.1", false, refused},
       {"https", "1.2.3.4.5", false, refused},
       {"https", "foo.123", false, refused},
+      // Characters that split an authority, full-width ones too once in their ASCII form.
+      {"https", "a%2Fb", false, refused},
+      {"https", "a\uFF0Fb", false, refused},    // full-width "/"
+      {"https", "1.2.\uFF3C", false, refused},  // full-width "\\"
+      {"https", "a\uFF0541", false, refused},   // full-width "%"
+      {"https", "\u00AD", false, refused},
+      {"https", "a\x80", false, refused},  // not UTF-8      // a soft hyphen, which maps to nothing
       // Names.
       {"https", "1.2.3.4..", false, "1.2.3.4.."},
+      {"https", "b\u00FCcher.example\uFF0E", false, "xn--bcher-kva.example."},
+      {"https", "b\u00FCcher..", false, "xn--bcher-kva.."},
+      {"https", "\uFF0E", false, "."},
       {"https", "123.foo", false, "123.foo"},
       {"https", "1.2.3.4e", false, "1.2.3.4e"},
       // Schemes without hosts of their own read only bracketed IPv6; other hosts are text.
