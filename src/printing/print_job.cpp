@@ -41,7 +41,7 @@ OnPrintCompleted::~OnPrintCompleted() {
 
 namespace {
 
-constexpr double millimetres_per_inch = 25.4;
+using platform::millimetres_per_inch;
 
 // Calls of the print-settings table; the first failure ends the job with "print-failed".
 platform::Result<> fill_settings(platform::PrintSettings& settings, double w, double h, double margin_mm,

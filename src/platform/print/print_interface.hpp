@@ -27,6 +27,9 @@ using PrintErrorCode = std::int32_t;
 inline constexpr PrintErrorCode print_ok = 0;
 inline constexpr PrintErrorCode print_failed = -1;
 
+// Print settings measure in inches; the page gives millimetres.
+inline constexpr double millimetres_per_inch = 25.4;
+
 // Settings of one print. Every setter may refuse its value (the print is then not started).
 class PrintSettings {
  public:

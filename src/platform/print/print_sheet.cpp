@@ -9,7 +9,6 @@ namespace minro::platform {
 
 namespace {
 
-constexpr double millimetres_per_inch = 25.4;
 // The same tolerance as the paper match of the device mode.
 constexpr double same_size_mm = 2.0;
 
