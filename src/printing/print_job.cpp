@@ -20,19 +20,23 @@ void restore_and_deliver(platform::Spooler& spooler, SavedDefaultsCell& cell, Pr
   if (auto deliverer = slot.take()) (*deliverer)(std::move(result));
 }
 
-PrintResult print_completion_result(PrintErrorCode code, PrintStatus status) {
-  if (code >= 0 && status == PrintStatus::succeeded) return {};
-  if (status == PrintStatus::printer_unavailable) return std::unexpected(std::string(printer_offline_text));
-  return std::unexpected(std::string(print_failed_text));
+void on_print_completed(platform::Spooler& spooler, SavedDefaultsCell& cell, PrintResultSlot& slot, PrintErrorCode code,
+                        PrintStatus status) {
+  PrintResult result;
+  if (code < 0 || status != PrintStatus::succeeded) {
+    result = std::unexpected(
+        std::string(status == PrintStatus::printer_unavailable ? printer_offline_text : print_failed_text));
+  }
+  restore_and_deliver(spooler, cell, slot, std::move(result));
 }
 
-void OnPrintCompleted::operator()(PrintErrorCode code, PrintStatus status) {
+void PrintCompletionCallback::operator()(PrintErrorCode code, PrintStatus status) {
   auto cell = std::move(cell_);
   auto slot = std::move(slot_);
-  restore_and_deliver(*spooler_, *cell, *slot, print_completion_result(code, status));
+  on_print_completed(*spooler_, *cell, *slot, code, status);
 }
 
-OnPrintCompleted::~OnPrintCompleted() {
+PrintCompletionCallback::~PrintCompletionCallback() {
   // Never called back: put the device mode back; the deliverer goes with the slot.
   if (cell_) {
     if (auto saved = cell_->take()) restore_printer_devmode(*spooler_, std::move(*saved));
@@ -90,7 +94,7 @@ void run_print_job(platform::Spooler& spooler, PrintRequest request, platform::W
   if (objects.controller) webview_print = objects.controller->print_interface();
   if (!webview_print) return fail(unsupported_text);
 
-  auto handler = std::make_shared<platform::PrintCompletedHandler>(OnPrintCompleted(spooler, cell, slot));
+  auto handler = std::make_shared<platform::PrintCompletedHandler>(PrintCompletionCallback(spooler, cell, slot));
 
   if (!objects.environment) return fail(print_failed_text);
   auto settings = objects.environment->create_print_settings();

@@ -41,20 +41,23 @@ class PrintResultSlot {
 void restore_and_deliver(platform::Spooler& spooler, SavedDefaultsCell& cell, PrintResultSlot& slot,
                          PrintResult result);
 
-// The page's answer for a completed print.
-PrintResult print_completion_result(platform::PrintErrorCode code, platform::PrintStatus status);
+// The completion of a started print: maps the outcome (success, "printer-offline" when the
+// printer was unavailable, else "print-failed"), then restores and delivers.
+void on_print_completed(platform::Spooler& spooler, SavedDefaultsCell& cell, PrintResultSlot& slot,
+                        platform::PrintErrorCode code, platform::PrintStatus status);
 
-// The completion callback of one job: maps the outcome, restores, delivers. When the print
-// interface drops it without calling it, it still restores the device mode (the result
-// channel then closes without a message), so a job never leaves the printer changed.
-class OnPrintCompleted {
+// The callback the print interface holds for one job: runs on_print_completed with the
+// job's cells. When the print interface drops it without calling it, it still restores the
+// device mode (the result channel then closes without a message), so a job never leaves
+// the printer changed.
+class PrintCompletionCallback {
  public:
-  OnPrintCompleted(platform::Spooler& spooler, std::shared_ptr<SavedDefaultsCell> cell,
-                   std::shared_ptr<PrintResultSlot> slot)
+  PrintCompletionCallback(platform::Spooler& spooler, std::shared_ptr<SavedDefaultsCell> cell,
+                          std::shared_ptr<PrintResultSlot> slot)
       : spooler_(&spooler), cell_(std::move(cell)), slot_(std::move(slot)) {}
-  OnPrintCompleted(OnPrintCompleted&& other) noexcept = default;
-  OnPrintCompleted& operator=(OnPrintCompleted&&) = delete;
-  ~OnPrintCompleted();
+  PrintCompletionCallback(PrintCompletionCallback&& other) noexcept = default;
+  PrintCompletionCallback& operator=(PrintCompletionCallback&&) = delete;
+  ~PrintCompletionCallback();
 
   void operator()(platform::PrintErrorCode code, platform::PrintStatus status);
 
