@@ -50,11 +50,11 @@ std::optional<PrinterEntry> make_printer_entry(const platform::PrinterInfo2& rec
   ConnectionKind kind = classify_connection(*name, port);
   PrinterEntry entry;
   entry.probe_targets = std::move(kind.probe_targets);
-  entry.is_default = default_name.has_value() && *default_name == *name;
-  entry.status = printer_status_from_spooler(record.status, record.attributes);
-  entry.connection = kind.connection;
-  entry.id = *name;
-  entry.name = std::move(*name);
+  entry.info.is_default = default_name.has_value() && *default_name == *name;
+  entry.info.status = printer_status_from_spooler(record.status, record.attributes);
+  entry.info.connection = kind.connection;
+  entry.info.id = *name;
+  entry.info.name = std::move(*name);
   return entry;
 }
 

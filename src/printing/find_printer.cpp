@@ -10,7 +10,7 @@ namespace minro::printing {
 platform::Result<std::optional<PrinterInfo>> find_printer_blocking(const PrintingPlatform& platform,
                                                                    std::string_view printer) {
   auto entries = enumerate_printers(platform.spooler);
-  std::erase_if(entries, [printer](const PrinterEntry& entry) { return entry.id != printer; });
+  std::erase_if(entries, [printer](const PrinterEntry& entry) { return entry.info.id != printer; });
   auto settled = probe_printers(std::move(entries), platform.spawn_detached);
   if (!settled) return std::unexpected(settled.error());
   if (settled->empty()) return std::nullopt;

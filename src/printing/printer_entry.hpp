@@ -17,11 +17,7 @@ struct ProbeEndpoint {
 
 struct PrinterEntry {
   std::vector<ProbeEndpoint> probe_targets;  // tried in order; empty: not probed
-  std::string id;
-  std::string name;
-  bool is_default = false;
-  PrinterStatus status = PrinterStatus::ready;
-  PrinterConnection connection = PrinterConnection::other;
+  PrinterInfo info;                          // as the page will see it, before probing
 };
 
 }  // namespace minro::printing

@@ -35,8 +35,8 @@ platform::Result<std::vector<PrinterInfo>> probe_printers(std::vector<PrinterEnt
 
   for (std::size_t i = 0; i < entries.size(); ++i) {
     PrinterEntry& entry = entries[i];
-    printers.push_back({std::move(entry.id), std::move(entry.name), entry.is_default, entry.status, entry.connection});
-    if (entry.status == PrinterStatus::offline || entry.probe_targets.empty()) continue;
+    printers.push_back(std::move(entry.info));
+    if (printers.back().status == PrinterStatus::offline || entry.probe_targets.empty()) continue;
     probed.push_back(i);
     auto started = spawn_detached([sender = *prober_sender, targets = std::move(entry.probe_targets), i]() mutable {
       probe_printer_reachable(std::move(sender), std::move(targets), i);

@@ -39,7 +39,7 @@ void BM_EnumerateAndSerialize(benchmark::State& state) {
     std::vector<minro::printing::PrinterInfo> printers;
     printers.reserve(entries.size());
     for (auto& e : entries)
-      printers.push_back({std::move(e.id), std::move(e.name), e.is_default, e.status, e.connection});
+      printers.push_back(std::move(e.info));
     std::string json;
     json.reserve(minro::printing::printer_list_json_reserve);
     minro::printing::serialize_printer_list(printers, json);

@@ -25,7 +25,7 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new minro::t
 
 PrinterEntry entry(std::string name, std::vector<ProbeEndpoint> targets, PrinterStatus status = PrinterStatus::ready,
                    PrinterConnection connection = PrinterConnection::network) {
-  return {std::move(targets), name, name, false, status, connection};
+  return {std::move(targets), {name, name, false, status, connection}};
 }
 
 std::vector<ProbeEndpoint> address_targets(const std::string& host) {

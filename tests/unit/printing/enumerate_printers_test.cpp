@@ -18,7 +18,7 @@ const std::u16string lone_surrogate(1, u'\xD800');
 
 std::vector<std::string> names_of(const std::vector<PrinterEntry>& entries) {
   std::vector<std::string> names;
-  for (const auto& entry : entries) names.push_back(entry.name);
+  for (const auto& entry : entries) names.push_back(entry.info.name);
   return names;
 }
 
@@ -155,16 +155,16 @@ TEST(EnumeratePrinters, KeepsTheSpoolerOrderAndMarksTheDefaultByExactName) {
   spooler.default_printer = u"Laser";
   auto entries = enumerate_printers(spooler);
   ASSERT_THAT(names_of(entries), ElementsAre("Zeta", "Laser", "laser", "B\xc3\xbcro"));
-  EXPECT_FALSE(entries[0].is_default);
-  EXPECT_TRUE(entries[1].is_default);
-  EXPECT_FALSE(entries[2].is_default);
-  EXPECT_EQ(entries[1].id, "Laser");
-  EXPECT_EQ(entries[1].status, PrinterStatus::busy);
-  EXPECT_EQ(entries[1].connection, PrinterConnection::network);
+  EXPECT_FALSE(entries[0].info.is_default);
+  EXPECT_TRUE(entries[1].info.is_default);
+  EXPECT_FALSE(entries[2].info.is_default);
+  EXPECT_EQ(entries[1].info.id, "Laser");
+  EXPECT_EQ(entries[1].info.status, PrinterStatus::busy);
+  EXPECT_EQ(entries[1].info.connection, PrinterConnection::network);
   EXPECT_EQ(entries[1].probe_targets.size(), 4u);
-  EXPECT_EQ(entries[2].status, PrinterStatus::offline);
-  EXPECT_EQ(entries[2].connection, PrinterConnection::virtual_port);
-  EXPECT_EQ(entries[3].connection, PrinterConnection::network);
+  EXPECT_EQ(entries[2].info.status, PrinterStatus::offline);
+  EXPECT_EQ(entries[2].info.connection, PrinterConnection::virtual_port);
+  EXPECT_EQ(entries[3].info.connection, PrinterConnection::network);
 }
 
 TEST(EnumeratePrinters, SizesWithTwoCallsIntoAZeroFilledWordBuffer) {
@@ -192,10 +192,10 @@ TEST(EnumeratePrinters, SkipsInvalidNamesAndEmptiesInvalidPorts) {
   };
   auto entries = enumerate_printers(spooler);
   ASSERT_THAT(names_of(entries), ElementsAre("First", "BadPort", "NoPort", "\\\\srv\\Shared", "Last"));
-  EXPECT_EQ(entries[1].connection, PrinterConnection::other);
-  EXPECT_EQ(entries[2].connection, PrinterConnection::other);
-  EXPECT_EQ(entries[3].connection, PrinterConnection::shared);
-  EXPECT_EQ(entries[4].connection, PrinterConnection::bluetooth);
+  EXPECT_EQ(entries[1].info.connection, PrinterConnection::other);
+  EXPECT_EQ(entries[2].info.connection, PrinterConnection::other);
+  EXPECT_EQ(entries[3].info.connection, PrinterConnection::shared);
+  EXPECT_EQ(entries[4].info.connection, PrinterConnection::bluetooth);
 }
 
 TEST(EnumeratePrinters, NoDefaultOrAnUnreadableOneMarksNothing) {
@@ -209,7 +209,7 @@ TEST(EnumeratePrinters, NoDefaultOrAnUnreadableOneMarksNothing) {
     if (variant == 2) spooler.default_printer = u"A" + lone_surrogate;
     auto entries = enumerate_printers(spooler);
     ASSERT_EQ(entries.size(), 1u) << variant;
-    EXPECT_FALSE(entries[0].is_default) << variant;
+    EXPECT_FALSE(entries[0].info.is_default) << variant;
   }
 }
 
