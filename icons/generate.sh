@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates the program's icons from the drawing below (ImageMagick + python3):
-# 32x32.png, 128x128.png, 128x128@2x.png, icon.icns and icon.ico (32, 16, 24, 48, 64
-# and 256 pixels, 32 bits per pixel, in that order).
+# Regenerates the program's icons from the drawing below (ImageMagick):
+# 32x32.png, 128x128.png, 128x128@2x.png (installed into the icon theme) and icon.ico (32,
+# 16, 24, 48, 64 and 256 pixels, 32 bits per pixel, in that order; embedded in the
+# executable).
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -23,18 +24,8 @@ size() { convert "$work/master.png" -filter Lanczos -resize "$1x$1" -define png:
 size 32 32x32.png
 size 128 128x128.png
 size 256 128x128@2x.png
-for s in 16 24 32 48 64 128 256 512; do size "$s" "$work/$s.png"; done
+for s in 16 24 32 48 64 256; do size "$s" "$work/$s.png"; done
 
 # Windows icon: the entry order is part of the format the program reads.
 convert "$work/32.png" "$work/16.png" "$work/24.png" "$work/48.png" "$work/64.png" "$work/256.png" icon.ico
 
-# Apple icon: PNG entries for 128, 256 and 512 pixels.
-python3 - "$work" <<'PY'
-import struct, sys
-work = sys.argv[1]
-chunks = b""
-for kind, size in ((b"ic07", 128), (b"ic08", 256), (b"ic09", 512)):
-    data = open(f"{work}/{size}.png", "rb").read()
-    chunks += kind + struct.pack(">I", 8 + len(data)) + data
-open("icon.icns", "wb").write(b"icns" + struct.pack(">I", 8 + len(chunks)) + chunks)
-PY

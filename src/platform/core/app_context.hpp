@@ -38,6 +38,9 @@ struct ShellConfig {
   SecuritySettings security;
   bool with_global_api = false;
   Url frontend_url;
+  // The packager's icon list, kept as the record names it. Nothing here reads it: the .deb
+  // installs the PNGs by its own rules (data/CMakeLists.txt) and the executable embeds
+  // icons/icon.ico; the Apple icon it names is made by no build here.
   std::vector<std::string> bundle_icons;
   std::map<std::string, OrderedJson> plugin_settings;
 };
