@@ -148,6 +148,17 @@ class WindowModule final : public Plugin {
                 {"scaleFactor", m.scale_factor}};
   }
 
+  // A setter whose argument is the boolean "value".
+  static Operation boolean_setter(std::string_view command, Result<> (Window::*set)(bool)) {
+    return [command, set](Window& w, const Invocation& inv) -> Result<Json> {
+      const Json* value = argument(inv, "value");
+      if (value == nullptr || !value->is_boolean()) {
+        return fail_invalid(fmt::format("invalid args `value` for command `{}`: expected a boolean", command));
+      }
+      return to_json((w.*set)(value->get<bool>()));
+    };
+  }
+
   static const std::map<std::string, Operation, std::less<>>& operations() {
     static const std::map<std::string, Operation, std::less<>> table = {
         {"close", [](Window& w, const Invocation&) { return to_json(w.close()); }},
@@ -164,22 +175,8 @@ class WindowModule final : public Plugin {
         {"is_fullscreen", [](Window& w, const Invocation&) { return to_json(w.is_fullscreen()); }},
         {"outer_size", [](Window& w, const Invocation&) { return size_json(w.outer_size()); }},
         {"current_monitor", [](Window& w, const Invocation&) { return monitor_json(w.current_monitor()); }},
-        {"set_fullscreen",
-         [](Window& w, const Invocation& inv) -> Result<Json> {
-           const Json* value = argument(inv, "value");
-           if (value == nullptr || !value->is_boolean()) {
-             return fail_invalid("invalid args `value` for command `set_fullscreen`: expected a boolean");
-           }
-           return to_json(w.set_fullscreen(value->get<bool>()));
-         }},
-        {"set_decorations",
-         [](Window& w, const Invocation& inv) -> Result<Json> {
-           const Json* value = argument(inv, "value");
-           if (value == nullptr || !value->is_boolean()) {
-             return fail_invalid("invalid args `value` for command `set_decorations`: expected a boolean");
-           }
-           return to_json(w.set_decorations(value->get<bool>()));
-         }},
+        {"set_fullscreen", boolean_setter("set_fullscreen", &Window::set_fullscreen)},
+        {"set_decorations", boolean_setter("set_decorations", &Window::set_decorations)},
     };
     return table;
   }

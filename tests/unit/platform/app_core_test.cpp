@@ -41,8 +41,8 @@ struct AppCore : ::testing::Test {
   void SetUp() override {
     AppBuilder builder;
     builder.plugin(std::make_unique<EchoPlugin>());
-    ASSERT_TRUE(
-        headless.build(builder, context_granting({"plugin:echo|back", "plugin:echo|drop", "plugin:echo|nothing"})));
+    ASSERT_TRUE(headless.build(builder, context_granting({"plugin:echo|back", "plugin:echo|drop", "plugin:echo|nothing",
+                                                          "plugin:window|set_decorations"})));
     page = headless.open_window("main");
   }
 };
@@ -54,6 +54,16 @@ TEST_F(AppCore, PluginCommandsAreRoutedByTheirName) {
   EXPECT_EQ(page->invoke("plugin:echo|drop", Json::object()),
             (InvokeResponse{false, R"("Command plugin:echo|drop ended without an answer")"}))
       << "a responder dropped unanswered still answers once";
+}
+
+TEST_F(AppCore, WindowSettersTakeABooleanValue) {
+  for (std::string command : {"set_fullscreen", "set_decorations"}) {
+    const std::string name = "plugin:window|" + command;
+    EXPECT_EQ(page->invoke(name, Json{{"value", "yes"}}),
+              (InvokeResponse{false, "\"invalid args `value` for command `" + command + "`: expected a boolean\""}));
+    EXPECT_FALSE(page->invoke(name, Json::object()).ok) << command;
+    EXPECT_EQ(page->invoke(name, Json{{"value", true}}), (InvokeResponse{true, "null"})) << command;
+  }
 }
 
 TEST_F(AppCore, EventsReachTheListeningPagesInOrderWithTheirPayloadIntact) {
