@@ -6,7 +6,6 @@
 #include "config/global_api_scripts.hpp"
 #include "config/permission_set.hpp"
 #include "minro/build_settings.hpp"
-#include "platform/icon/embedded_icon_resources.hpp"
 
 namespace minro::config {
 
@@ -48,7 +47,7 @@ OrderedJson updater_config() {
 
 }  // namespace
 
-Result<AppContext> build_app_context(EmbeddedAssets assets) {
+Result<AppContext> build_app_context(EmbeddedAssets assets, IconResources& icons) {
   // 1. Identity texts.
   std::string product_name(build_settings::product_name);
   std::string version(build_settings::version);
@@ -85,7 +84,6 @@ Result<AppContext> build_app_context(EmbeddedAssets assets) {
   context.embedded_assets = std::move(assets);
 
   // 8. The default window icon: cosmetic, a failure only leaves it absent.
-  EmbeddedIconResources icons;
   context.default_window_icon = load_default_window_icon(icons);
 
   // 9. Package identity.

@@ -13,6 +13,8 @@
 #include "minro/build_settings.hpp"
 #include "platform/core/thread.hpp"
 #include "platform/gtk/gtk_window_backend.hpp"
+#include "platform/icon/embedded_icon_resources.hpp"
+#include "platform/net/tcp_connect.hpp"
 #include "platform/plugins/global_shortcut/global_shortcut_plugin.hpp"
 #include "platform/plugins/process/process_plugin.hpp"
 #include "platform/plugins/updater/updater_plugin.hpp"
@@ -32,7 +34,7 @@ namespace {
 // probe threads may still use it while the process exits.
 const printing::PrintingPlatform& program_printing_platform() {
   static const auto* platform =
-      new printing::PrintingPlatform{*new CupsSpooler(), Runtime::global(), spawn_detached_thread};
+      new printing::PrintingPlatform{*new CupsSpooler(), Runtime::global(), spawn_detached_thread, tcp_reachable};
   return *platform;
 }
 
@@ -112,7 +114,10 @@ ProgramParts program_parts() {
     };
     return command_dispatcher(std::move(invocation), tasks, Runtime::global());
   };
-  parts.build_context = config::build_app_context;
+  parts.build_context = [](EmbeddedAssets assets) {
+    EmbeddedIconResources icons;
+    return config::build_app_context(std::move(assets), icons);
+  };
   parts.window_backend = [] { return gtk::make_gtk_window_backend({std::string(build_settings::identifier)}); };
   return parts;
 }

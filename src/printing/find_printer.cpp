@@ -11,7 +11,7 @@ platform::Result<std::optional<PrinterInfo>> find_printer_blocking(const Printin
                                                                    std::string_view printer) {
   auto entries = enumerate_printers(platform.spooler);
   std::erase_if(entries, [printer](const PrinterEntry& entry) { return entry.info.id != printer; });
-  auto settled = probe_printers(std::move(entries), platform.spawn_detached);
+  auto settled = probe_printers(std::move(entries), platform.spawn_detached, platform.reachable);
   if (!settled) return std::unexpected(settled.error());
   if (settled->empty()) return std::nullopt;
   // Of two spooler entries with the same name, the later one decides.

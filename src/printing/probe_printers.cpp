@@ -4,29 +4,18 @@
 #include <optional>
 #include <variant>
 
-#include "platform/net/tcp_connect.hpp"
-
 namespace minro::printing {
 
 void probe_printer_reachable(platform::report::Sender<ProbeReport> sender, std::vector<ProbeEndpoint> targets,
-                             std::size_t position) {
-  bool reachable = false;
-  for (const auto& target : targets) {
-    auto addresses = platform::resolve_stream_addresses(target.host, target.port);
-    if (!addresses) continue;
-    for (const auto& address : *addresses) {
-      if (platform::tcp_connect_within(address, probe_connect_timeout)) {
-        reachable = true;
-        break;
-      }
-    }
-    if (reachable) break;
-  }
-  sender.send(ProbeReport{position, reachable});
+                             std::size_t position, const TcpReachable& reachable) {
+  const bool answered = std::ranges::any_of(
+      targets, [&](const ProbeEndpoint& target) { return reachable(target.host, target.port, probe_connect_timeout); });
+  sender.send(ProbeReport{position, answered});
 }
 
 platform::Result<std::vector<PrinterInfo>> probe_printers(std::vector<PrinterEntry> entries,
-                                                          const SpawnDetached& spawn_detached) {
+                                                          const SpawnDetached& spawn_detached,
+                                                          const TcpReachable& reachable) {
   auto [own_sender, receiver] = platform::report::channel<ProbeReport>();
   std::optional<platform::report::Sender<ProbeReport>> prober_sender(std::move(own_sender));
   std::vector<PrinterInfo> printers;
@@ -38,9 +27,10 @@ platform::Result<std::vector<PrinterInfo>> probe_printers(std::vector<PrinterEnt
     printers.push_back(std::move(entry.info));
     if (printers.back().status == PrinterStatus::offline || entry.probe_targets.empty()) continue;
     probed.push_back(i);
-    auto started = spawn_detached([sender = *prober_sender, targets = std::move(entry.probe_targets), i]() mutable {
-      probe_printer_reachable(std::move(sender), std::move(targets), i);
-    });
+    auto started =
+        spawn_detached([sender = *prober_sender, targets = std::move(entry.probe_targets), i, reachable]() mutable {
+          probe_printer_reachable(std::move(sender), std::move(targets), i, reachable);
+        });
     if (!started) return std::unexpected(started.error().within("failed to spawn thread"));
   }
   prober_sender.reset();

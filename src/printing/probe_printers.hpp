@@ -27,10 +27,11 @@ struct ProbeReport {
 // One record per entry, in order; probed printers that gave no answer in time are offline.
 // The one error: a probe thread could not be started ("failed to spawn thread: ...").
 platform::Result<std::vector<PrinterInfo>> probe_printers(std::vector<PrinterEntry> entries,
-                                                          const SpawnDetached& spawn_detached);
+                                                          const SpawnDetached& spawn_detached,
+                                                          const TcpReachable& reachable);
 
 // The body of one probe thread: sends exactly one report.
 void probe_printer_reachable(platform::report::Sender<ProbeReport> sender, std::vector<ProbeEndpoint> targets,
-                             std::size_t position);
+                             std::size_t position, const TcpReachable& reachable);
 
 }  // namespace minro::printing

@@ -23,8 +23,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "config/build_app_context.hpp"
 #include "fakes/private_cupsd.hpp"
+#include "fakes/program_context.hpp"
 #include "fakes/virtual_display.hpp"
 #include "platform/core/app.hpp"
 #include "platform/core/c_ptr.hpp"
@@ -32,6 +32,7 @@
 #include "platform/core/thread.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_window_backend.hpp"
+#include "platform/net/tcp_connect.hpp"
 #include "platform/spooler/cups_spooler.hpp"
 #include "printing/print_page_command.hpp"
 
@@ -127,7 +128,7 @@ struct World {
     fs::create_directories(dir);
     std::ofstream(dir / "index.html") << page;
 
-    auto context = *config::build_app_context({});
+    auto context = *minro::testing::program_context();
     context.config.frontend_url = *Url::parse("file://" + dir.string() + "/");
     auto& table = context.permission_set.granted_commands;
     table["plugin:bench|next"] = table["printers"];
@@ -139,7 +140,7 @@ struct World {
     builder.invoke_handler([this](Invocation&& invocation) {
       if (invocation.message.command != "print_page") return false;
       AppHandle handle = app->handle();
-      printing::PrintPageParts parts{printing::PrintingPlatform{spooler, runtime, spawn_detached_thread},
+      printing::PrintPageParts parts{printing::PrintingPlatform{spooler, runtime, spawn_detached_thread, tcp_reachable},
                                      [handle](const std::shared_ptr<Webview>& webview, auto fn) {
                                        return handle.run_on_webview(webview, std::move(fn));
                                      }};

@@ -38,8 +38,7 @@ void BM_EnumerateAndSerialize(benchmark::State& state) {
     auto entries = minro::printing::enumerate_printers(spooler);
     std::vector<minro::printing::PrinterInfo> printers;
     printers.reserve(entries.size());
-    for (auto& e : entries)
-      printers.push_back(std::move(e.info));
+    for (auto& e : entries) printers.push_back(std::move(e.info));
     std::string json;
     json.reserve(minro::printing::printer_list_json_reserve);
     minro::printing::serialize_printer_list(printers, json);

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "config/build_app_context.hpp"
+#include "fakes/program_context.hpp"
 #include "fakes/virtual_display.hpp"
 #include "platform/core/app.hpp"
 #include "platform/core/c_ptr.hpp"
@@ -162,7 +162,7 @@ class BenchPlugin final : public minro::platform::Plugin {
 
 [[noreturn]] void run_ours(const fs::path& page) {
   using namespace minro::platform;
-  auto context = *minro::config::build_app_context({});
+  auto context = *minro::testing::program_context();
   context.config.frontend_url = *Url::parse("file://" + page.parent_path().string() + "/");
   context.config.windows.front().url = page.filename().string();
   auto& table = context.permission_set.granted_commands;

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "config/build_app_context.hpp"
 #include "fakes/log_capture.hpp"
+#include "fakes/program_context.hpp"
 #include "fakes/virtual_display.hpp"
 #include "platform/core/app.hpp"
 #include "platform/core/c_ptr.hpp"
@@ -148,7 +148,7 @@ struct GtkBackend : ::testing::Test {
     setenv("HOME", dir.c_str(), 1);  // the web view's data and cache stay in the test's directory
     std::ofstream(dir / "index.html") << page;
 
-    auto context = *config::build_app_context({});
+    auto context = *testing::program_context();
     context.config.frontend_url = *Url::parse("file://" + dir.string() + "/");
     auto& table = context.permission_set.granted_commands;
     for (const char* name : {"plugin:test|report", "plugin:test|fail", "plugin:test|nothing"}) {

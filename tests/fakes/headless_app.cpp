@@ -1,4 +1,5 @@
 #include "fakes/headless_app.hpp"
+#include "fakes/program_context.hpp"
 
 #include <stdexcept>
 
@@ -6,7 +7,7 @@ namespace minro::testing {
 
 platform::Result<> HeadlessApp::build(platform::AppBuilder& builder, std::optional<platform::AppContext> context) {
   if (!context) {
-    auto built = config::build_app_context({});
+    auto built = testing::program_context();
     if (!built) return std::unexpected(built.error());
     context = std::move(*built);
   }

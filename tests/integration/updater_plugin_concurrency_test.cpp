@@ -19,6 +19,7 @@
 #include "fakes/https_test_server.hpp"
 #include "fakes/log_capture.hpp"
 #include "fakes/minisign_keys.hpp"
+#include "fakes/program_context.hpp"
 #include "fakes/proxy_test_server.hpp"
 #include "fakes/run_command.hpp"
 #include "fakes/scratch_dir.hpp"
@@ -185,7 +186,7 @@ struct UpdaterPluginTest : ::testing::Test {
   std::function<void(UpdaterOptions&)> adjust_options = [](UpdaterOptions&) {};
 
   Result<> start(const std::string& endpoint, std::string pubkey = {}) {
-    auto context = config::build_app_context({});
+    auto context = testing::program_context();
     if (!context) return std::unexpected(context.error());
     auto& settings = context->config.plugin_settings.at("updater");
     settings["endpoints"] = OrderedJson::array({endpoint});

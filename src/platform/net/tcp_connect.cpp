@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include "platform/core/c_ptr.hpp"
@@ -87,6 +88,13 @@ bool tcp_connect_within(const SocketAddress& address, std::chrono::milliseconds 
     if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
     return error == 0;
   }
+}
+
+bool tcp_reachable(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout) {
+  auto addresses = resolve_stream_addresses(host, port);
+  if (!addresses) return false;
+  return std::ranges::any_of(*addresses,
+                             [&](const SocketAddress& address) { return tcp_connect_within(address, timeout); });
 }
 
 }  // namespace minro::platform

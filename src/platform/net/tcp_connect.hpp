@@ -27,4 +27,8 @@ Result<std::vector<SocketAddress>> resolve_stream_addresses(const std::string& h
 // Opens a TCP socket of the address's family, tries to connect within `timeout`, closes it.
 bool tcp_connect_within(const SocketAddress& address, std::chrono::milliseconds timeout);
 
+// Whether one of the host's addresses accepts a TCP connection on `port`, each tried within
+// `timeout` in the order the system gives; a host that cannot be looked up does not answer.
+bool tcp_reachable(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
+
 }  // namespace minro::platform

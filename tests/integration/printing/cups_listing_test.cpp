@@ -14,6 +14,7 @@
 #include "fakes/private_cupsd.hpp"
 #include "fakes/private_network.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/net/tcp_connect.hpp"
 #include "platform/spooler/cups_ptr.hpp"
 #include "platform/spooler/cups_spooler.hpp"
 #include "platform/text/utf16.hpp"
@@ -155,7 +156,7 @@ TEST_F(CupsListing, PresentsEachQueueAsTheSpoolerWould) {
 }
 
 TEST_F(CupsListing, ThePageSeesNamesDefaultStatusAndConnection) {
-  auto listed = list_printers_blocking(PrintingPlatform{spooler, runtime, spawn_detached_thread});
+  auto listed = list_printers_blocking(PrintingPlatform{spooler, runtime, spawn_detached_thread, tcp_reachable});
   ASSERT_TRUE(listed);
   std::map<std::string, PrinterInfo> by_name;
   for (const auto& printer : *listed) {
@@ -246,7 +247,7 @@ TEST_F(CupsListing, AQueueOfAnotherCupsServerIsNamedAfterThatServerAlsoWhenCupsd
   ASSERT_EQ(std::string(ippGetString(uri, 0, nullptr)).find("10.254.254.8"), std::string::npos);
 
   // The print_page lookup accepts exactly the name the page was given, and only that.
-  PrintingPlatform platform{spooler, runtime, spawn_detached_thread};
+  PrintingPlatform platform{spooler, runtime, spawn_detached_thread, tcp_reachable};
   struct Case {
     std::string name;
     std::optional<PrinterStatus> status;  // nullopt: not found

@@ -12,6 +12,7 @@
 #include "fakes/loopback_listener.hpp"
 #include "fakes/private_network.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/net/tcp_connect.hpp"
 #include "printing/printer_monitor.hpp"
 
 namespace minro::printing {
@@ -50,7 +51,7 @@ struct Timed {
 
 Timed timed_probe(std::vector<PrinterEntry> entries, const SpawnDetached& spawn) {
   auto start = Clock::now();
-  auto result = probe_printers(std::move(entries), spawn);
+  auto result = probe_printers(std::move(entries), spawn, platform::tcp_reachable);
   return {std::move(result), Clock::now() - start};
 }
 
@@ -191,7 +192,7 @@ TEST(ProbePrinterReachable, SendsOneReportAndStopsAtTheFirstConnection) {
   MINRO_REQUIRE_PRIVATE_NETWORK();
   LoopbackListener accepting("127.0.0.50", 80);
   auto [sender, receiver] = platform::report::channel<ProbeReport>();
-  probe_printer_reachable(std::move(sender), address_targets("127.0.0.50"), 7);
+  probe_printer_reachable(std::move(sender), address_targets("127.0.0.50"), 7, platform::tcp_reachable);
   auto first = receiver.receive_until(Clock::now() + 1s);
   ASSERT_TRUE(std::holds_alternative<ProbeReport>(first));
   EXPECT_EQ(std::get<ProbeReport>(first).position, 7u);
@@ -204,7 +205,7 @@ TEST(PrinterMonitorProbes, APrinterThatStopsAnsweringFlipsToOfflineAndBack) {
   minro::testing::FakeSpooler spooler;
   spooler.printers = {{u"Net", u"IP_127.0.0.60", 0, platform::printer_status_paused, {}}};
   platform::Runtime runtime(1);
-  PrintingPlatform platform{spooler, runtime, platform::spawn_detached_thread};
+  PrintingPlatform platform{spooler, runtime, platform::spawn_detached_thread, platform::tcp_reachable};
   auto listener = std::make_unique<LoopbackListener>("127.0.0.60", 9100);
   std::vector<std::string> statuses_seen;
   int passes = 0;

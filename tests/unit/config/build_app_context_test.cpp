@@ -1,6 +1,6 @@
 // The built-in application context: the values the framework is given, read against the
 // build-time settings rather than written out here.
-#include "config/build_app_context.hpp"
+#include "fakes/program_context.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using namespace platform;
 const std::string origin = "https://" + std::string(build_settings::app_host);
 
 AppContext context() {
-  auto built = build_app_context(EmbeddedAssets{});
+  auto built = testing::program_context();
   EXPECT_TRUE(built.has_value());
   return built.has_value() ? std::move(*built) : AppContext{};
 }

@@ -6,8 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "config/build_app_context.hpp"
 #include "fakes/headless_window.hpp"
+#include "fakes/program_context.hpp"
 #include "platform/core/c_ptr.hpp"
 
 namespace minro {
@@ -19,7 +19,7 @@ using namespace platform;
 ProgramParts headless_parts(
     std::shared_ptr<testing::HeadlessBackend::Shared> backend = std::make_shared<testing::HeadlessBackend::Shared>()) {
   ProgramParts parts;
-  parts.build_context = config::build_app_context;
+  parts.build_context = [](platform::EmbeddedAssets assets) { return testing::program_context(std::move(assets)); };
   parts.window_backend = [backend] { return std::make_unique<testing::HeadlessBackend>(backend); };
   parts.command_handler = [](Invocation&&) { return false; };
   parts.setup_hook = [](AppHandle& app) -> Result<> {
@@ -88,7 +88,7 @@ TEST(AppMainDeathTest, TheContextIsBuiltOnAnEightMegabyteNamedThreadAndTheLoopEn
     if (stack < context_thread_stack_size) return fail("small stack");
     if (std::string_view(name) != "app-context") return fail("unnamed");
     if (!assets.files.empty() || !assets.global_hashes.empty() || !assets.html_hashes.empty()) return fail("assets");
-    return config::build_app_context(std::move(assets));
+    return testing::program_context(std::move(assets));
   };
   parts.setup_hook = [](AppHandle& app) -> Result<> {
     app.exit(7);

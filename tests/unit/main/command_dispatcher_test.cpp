@@ -8,6 +8,7 @@
 #include <set>
 
 #include "fakes/headless_app.hpp"
+#include "fakes/program_context.hpp"
 #include "platform/core/main_thread.hpp"
 
 namespace minro {
@@ -39,7 +40,7 @@ struct Dispatcher : ::testing::Test {
   std::shared_ptr<testing::HeadlessWebview> page;
 
   void start(CommandTasks tasks, std::initializer_list<const char*> also_granted = {}) {
-    auto context = *config::build_app_context({});
+    auto context = *testing::program_context();
     auto& table = context.permission_set.granted_commands;
     for (const char* name : also_granted) table[name] = table["printers"];
     AppBuilder builder;

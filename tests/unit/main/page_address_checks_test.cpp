@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/build_app_context.hpp"
+#include "fakes/program_context.hpp"
 #include "fakes/recording_url_opener.hpp"
 #include "main/navigation_policy.hpp"
 #include "minro/build_settings.hpp"
@@ -64,7 +64,7 @@ std::vector<AddressCase> cases() {
 }
 
 TEST(PageAddressChecks, TheCheckAndThePolicySeeTheHostTheWebViewLoads) {
-  auto context = config::build_app_context({});
+  auto context = testing::program_context();
   ASSERT_TRUE(context);
   for (const auto& c : cases()) {
     SCOPED_TRACE(c.address);

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "config/build_app_context.hpp"
 #include "fakes/headless_app.hpp"
+#include "fakes/program_context.hpp"
 
 namespace minro {
 namespace {
@@ -46,7 +46,7 @@ struct SetupApp : ::testing::Test {
 
   // The built-in context with the window list replaced; each entry's title is its label.
   void build(std::vector<std::string> labels = {"main"}) {
-    auto context = *config::build_app_context({});
+    auto context = *testing::program_context();
     auto first = context.config.windows.front();
     context.config.windows.clear();
     for (const auto& label : labels) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/headless_app.hpp"
+#include "fakes/program_context.hpp"
 #include "platform/core/main_thread.hpp"
 
 namespace minro::platform {
@@ -29,7 +30,7 @@ class EchoPlugin final : public Plugin {
 };
 
 AppContext context_granting(std::initializer_list<const char*> extra) {
-  auto context = *config::build_app_context({});
+  auto context = *testing::program_context();
   auto& table = context.permission_set.granted_commands;
   for (const char* name : extra) table[name] = table["printers"];
   return context;

@@ -6,6 +6,7 @@
 
 #include "fakes/fake_key_grabber.hpp"
 #include "fakes/headless_app.hpp"
+#include "fakes/program_context.hpp"
 #include "platform/core/main_thread.hpp"
 #include "platform/plugins/global_shortcut/accelerator.hpp"
 #include "platform/plugins/global_shortcut/global_shortcut_plugin.hpp"
@@ -179,7 +180,7 @@ TEST_F(ShortcutService, CommandsExistButThePageMayNotUseThem) {
 }
 
 TEST(GlobalShortcutCommands, AnswerThroughTheServiceWhenGranted) {
-  auto context = *config::build_app_context({});
+  auto context = *testing::program_context();
   auto& table = context.permission_set.granted_commands;
   for (const char* command : {"register", "unregister", "unregister_all", "is_registered"}) {
     table[std::string("plugin:global-shortcut|") + command] = table["printers"];

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "fakes/headless_app.hpp"
+#include "fakes/program_context.hpp"
 
 namespace minro::platform {
 namespace {
 
 // The page is refused "exit"; these tests grant it to reach the command itself.
 AppContext context_granting_exit() {
-  auto context = *config::build_app_context({});
+  auto context = *testing::program_context();
   auto& table = context.permission_set.granted_commands;
   table["plugin:process|exit"] = table.at("plugin:process|restart");
   return context;

@@ -10,6 +10,7 @@
 #include "fakes/headless_app.hpp"
 #include "platform/core/main_thread.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/net/tcp_connect.hpp"
 #include "printing/print_page_args.hpp"
 
 namespace minro::printing {
@@ -58,10 +59,12 @@ struct PrintPageCommand : ::testing::Test {
   }
 
   PrintPageParts parts(platform::Runtime* blocking = nullptr) {
-    PrintingPlatform platform{spooler, blocking ? *blocking : *runtime, [this](std::move_only_function<void()> body) {
+    PrintingPlatform platform{spooler, blocking ? *blocking : *runtime,
+                              [this](std::move_only_function<void()> body) {
                                 ++threads_started;
                                 return platform::spawn_detached_thread(std::move(body));
-                              }};
+                              },
+                              platform::tcp_reachable};
     auto app = headless.handle();
     return {platform, [this, app](const std::shared_ptr<platform::Webview>& webview, auto fn) {
               return !refuse_hand_over && app.run_on_webview(webview, std::move(fn));

@@ -7,6 +7,7 @@
 #include "fakes/headless_app.hpp"
 #include "platform/core/main_thread.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/net/tcp_connect.hpp"
 #include "printing/print_page_command.hpp"
 
 namespace minro::printing {
@@ -30,11 +31,12 @@ TEST(PrintPageConcurrency, CallsInFlightTogetherAreEachAnsweredOnce) {
   platform::AppBuilder builder;
   builder.invoke_handler([&](platform::Invocation&& invocation) {
     auto app = headless.handle();
-    runtime.spawn(print_page(std::move(invocation),
-                             PrintPageParts{PrintingPlatform{spooler, runtime, platform::spawn_detached_thread},
-                                            [app](const std::shared_ptr<platform::Webview>& webview, auto fn) {
-                                              return app.run_on_webview(webview, std::move(fn));
-                                            }}));
+    runtime.spawn(print_page(
+        std::move(invocation),
+        PrintPageParts{PrintingPlatform{spooler, runtime, platform::spawn_detached_thread, platform::tcp_reachable},
+                       [app](const std::shared_ptr<platform::Webview>& webview, auto fn) {
+                         return app.run_on_webview(webview, std::move(fn));
+                       }}));
     return true;
   });
   ASSERT_TRUE(headless.build(builder));

@@ -8,6 +8,7 @@
 #include "fakes/fake_spooler.hpp"
 #include "fakes/log_capture.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/net/tcp_connect.hpp"
 
 namespace minro::printing {
 namespace {
@@ -26,7 +27,7 @@ struct MonitorRun {
   int passes = 0;
 
   void run(std::vector<std::function<void(FakeSpooler&)>> steps) {
-    PrintingPlatform platform{spooler, runtime, spawn};
+    PrintingPlatform platform{spooler, runtime, spawn, platform::tcp_reachable};
     std::size_t next = 0;
     MonitorHooks hooks{
         [this](std::string payload) -> platform::Result<> {

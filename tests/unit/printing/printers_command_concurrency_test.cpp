@@ -6,6 +6,7 @@
 
 #include "fakes/fake_spooler.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/net/tcp_connect.hpp"
 
 namespace minro::printing {
 namespace {
@@ -22,7 +23,7 @@ struct PrintersCommand : ::testing::Test {
     auto answer = std::make_shared<std::promise<InvokeResponse>>();
     auto future = answer->get_future();
     platform::InvokeResponder responder("printers", [answer](InvokeResponse response) { answer->set_value(response); });
-    runtime->spawn(printers(std::move(responder), PrintingPlatform{spooler, *runtime, spawn}));
+    runtime->spawn(printers(std::move(responder), PrintingPlatform{spooler, *runtime, spawn, platform::tcp_reachable}));
     return future;
   }
   InvokeResponse answer() { return call().get(); }

@@ -8,6 +8,7 @@
 
 #include "fakes/fake_spooler.hpp"
 #include "platform/core/thread.hpp"
+#include "platform/net/tcp_connect.hpp"
 #include "printing/printer_monitor.hpp"
 #include "printing/printers_command.hpp"
 
@@ -22,7 +23,7 @@ TEST(PrintingConcurrency, OverlappingListingsShareNothingButTheSpooler) {
                       {u"Virtual", u"nul:", 0, platform::printer_status_printing, {}}};
   spooler.default_printer = u"Virtual";
   platform::Runtime runtime(2);
-  PrintingPlatform platform{spooler, runtime, platform::spawn_detached_thread};
+  PrintingPlatform platform{spooler, runtime, platform::spawn_detached_thread, platform::tcp_reachable};
 
   std::vector<std::string> monitor_payloads;
   std::thread monitor([&] {
