@@ -61,8 +61,8 @@ std::vector<HostCase> cases() {
       {"https", "a\uFF0Fb", false, refused},    // full-width "/"
       {"https", "1.2.\uFF3C", false, refused},  // full-width "\\"
       {"https", "a\uFF0541", false, refused},   // full-width "%"
-      {"https", "\u00AD", false, refused},
-      {"https", "a\x80", false, refused},  // not UTF-8      // a soft hyphen, which maps to nothing
+      {"https", "\u00AD", false, refused},      // a soft hyphen, which maps to nothing
+      {"https", "a\x80", false, refused},       // not UTF-8
       // Names.
       {"https", "1.2.3.4..", false, "1.2.3.4.."},
       {"https", "b\u00FCcher.example\uFF0E", false, "xn--bcher-kva.example."},
