@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/owned_pipe.hpp"
 #include "fakes/program_context.hpp"
 #include "fakes/virtual_display.hpp"
 #include "platform/core/app.hpp"
@@ -196,12 +197,12 @@ struct Run {
 };
 
 Run run_child(const std::string& mode, const fs::path& page) {
-  int out[2];
-  if (pipe(out) != 0) std::abort();
+  auto out = minro::testing::owned_pipe();
+  if (!out) std::abort();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const c_ptr<posix_spawn_file_actions_t, posix_spawn_file_actions_destroy> initialised(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out->write_end.get(), STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   setenv("MINRO_WINDOW_BENCH_CHILD", mode.c_str(), 1);
   setenv("MINRO_WINDOW_BENCH_PAGE", page.c_str(), 1);
@@ -211,12 +212,12 @@ Run run_child(const std::string& mode, const fs::path& page) {
   const std::int64_t exec_ns = monotonic_ns();
   if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ) != 0) std::abort();
   unsetenv("MINRO_WINDOW_BENCH_CHILD");
-  close(out[1]);
+  out->write_end.close();
   std::string text;
   char buffer[256];
   ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
+  while ((n = read(out->read_end.get(), buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  out->read_end.close();
   waitpid(pid, nullptr, 0);
   long long loaded = 0, ui = 0, web = 0, network = 0;
   double p50 = 0, p99 = 0;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fakes/https_test_server.hpp"
 #include "fakes/log_capture.hpp"
 #include "fakes/program_context.hpp"
 #include "fakes/virtual_display.hpp"
@@ -47,19 +48,6 @@ bool pump_until(const std::function<bool()>& done, double seconds = 10) {
 }
 void pump_for(double seconds) {
   pump_until([] { return false; }, seconds);
-}
-
-// A loopback port nobody listens on: connections to it are refused.
-std::uint16_t closed_loopback_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
-  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 // Runs `body` as an async function in the page's own world and answers what it returned,
@@ -351,7 +339,9 @@ TEST_F(GtkBackend, ThePageReachesCommandsAndReceivesEventsAndChannelMessagesInOr
 
 TEST_F(GtkBackend, APageThatCannotBeLoadedGivesWayToTheOfflinePageWhichReachesNoCommand) {
   testing::LogCapture log;
-  const std::string address = "http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/start?session=secret";
+  const std::uint16_t closed = testing::closed_loopback_port();
+  ASSERT_NE(closed, 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(closed) + "/start?session=secret";
   auto w = open("unreachable", false, address);
   auto* gtk_view = dynamic_cast<gtk::GtkPageWebview*>(w.webview.get());
   ASSERT_NE(gtk_view, nullptr);

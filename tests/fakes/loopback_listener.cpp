@@ -22,31 +22,26 @@ LoopbackListener::LoopbackListener(const std::string& address, std::uint16_t por
   auto resolved = platform::resolve_stream_addresses(address, port);
   if (!resolved || resolved->empty()) throw std::runtime_error("not a literal address: " + address);
   platform::SocketAddress bind_to = resolved->front();
-  listener_ = socket(bind_to.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) fail("socket");
+  listener_ = platform::UniqueFd(socket(bind_to.family(), SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener_) fail("socket");
   int one = 1;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (bind(listener_, reinterpret_cast<const sockaddr*>(&bind_to.storage), bind_to.length) != 0)
+  setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (bind(listener_.get(), reinterpret_cast<const sockaddr*>(&bind_to.storage), bind_to.length) != 0)
     fail("bind " + address);
-  if (listen(listener_, kind == Kind::dropping ? 0 : 128) != 0) fail("listen");
+  if (listen(listener_.get(), kind == Kind::dropping ? 0 : 128) != 0) fail("listen");
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
+  getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&bound), &length);
   port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
                                            : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
   if (kind == Kind::dropping) {
     auto self = platform::resolve_stream_addresses(address, port_);
-    filler_ = socket(bind_to.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (filler_ < 0 ||
-        connect(filler_, reinterpret_cast<const sockaddr*>(&self->front().storage), self->front().length) != 0) {
+    filler_ = platform::UniqueFd(socket(bind_to.family(), SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!filler_ ||
+        connect(filler_.get(), reinterpret_cast<const sockaddr*>(&self->front().storage), self->front().length) != 0) {
       fail("filling the accept queue");
     }
   }
-}
-
-LoopbackListener::~LoopbackListener() {
-  if (filler_ >= 0) close(filler_);
-  if (listener_ >= 0) close(listener_);
 }
 
 }  // namespace minro::testing

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/unique_fd.hpp"
+
 namespace minro::testing {
 
 class LoopbackListener {
@@ -15,13 +17,12 @@ class LoopbackListener {
   LoopbackListener(const std::string& address, std::uint16_t port, Kind kind = Kind::accepting);
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
-  ~LoopbackListener();
 
   std::uint16_t port() const { return port_; }
 
  private:
-  int listener_ = -1;
-  int filler_ = -1;  // the connection that fills a dropping listener's queue
+  platform::UniqueFd listener_;
+  platform::UniqueFd filler_;  // the connection that fills a dropping listener's queue
   std::uint16_t port_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fakes/run_command.hpp"
+#include "platform/core/unique_fd.hpp"
 
 namespace minro::testing {
 
@@ -20,18 +21,16 @@ bool entered = false;
 
 platform::Result<> enter_private_network() {
   if (unshare(CLONE_NEWNET) != 0) return platform::fail(std::string("unshare: ") + std::strerror(errno));
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return platform::fail(std::string("socket: ") + std::strerror(errno));
+  const platform::UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd) return platform::fail(std::string("socket: ") + std::strerror(errno));
   ifreq request{};
   std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  bool up = ioctl(fd.get(), SIOCGIFFLAGS, &request) == 0;
   if (up) {
     request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    up = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    up = ioctl(fd.get(), SIOCSIFFLAGS, &request) == 0;
   }
-  int saved = errno;
-  close(fd);
-  if (!up) return platform::fail(std::string("loopback up: ") + std::strerror(saved));
+  if (!up) return platform::fail(std::string("loopback up: ") + std::strerror(errno));
   entered = true;
   return {};
 }

@@ -1,4 +1,5 @@
 #include "fakes/run_command.hpp"
+#include "fakes/owned_pipe.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -14,28 +15,24 @@ platform::Result<CommandOutput> run_command(const std::vector<std::string>& argv
   std::vector<char*> args;  // built before fork: the child only calls async-signal-safe functions
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return platform::fail(std::strerror(errno));
+  auto pipe = owned_pipe(O_CLOEXEC);
+  if (!pipe) return platform::fail(std::strerror(errno));
   pid_t child = fork();
-  if (child < 0) {
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    return platform::fail(std::strerror(errno));
-  }
+  if (child < 0) return platform::fail(std::strerror(errno));
   if (child == 0) {
-    dup2(pipe_fds[1], 1);
-    dup2(pipe_fds[1], 2);
+    dup2(pipe->write_end.get(), 1);
+    dup2(pipe->write_end.get(), 2);
     execvp(args[0], args.data());
     _exit(127);
   }
-  close(pipe_fds[1]);
+  pipe->write_end.close();
   CommandOutput result;
   char chunk[4096];
   ssize_t got;
-  while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+  while ((got = read(pipe->read_end.get(), chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
     if (got > 0) result.output.append(chunk, static_cast<std::size_t>(got));
   }
-  close(pipe_fds[0]);
+  pipe->read_end.close();
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

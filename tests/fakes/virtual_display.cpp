@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/owned_pipe.hpp"
 #include "platform/core/c_ptr.hpp"
 
 extern char** environ;
@@ -62,23 +63,20 @@ bool poll_until(const char* shell_test, int seconds) {
 
 platform::Result<std::unique_ptr<VirtualDisplay>> VirtualDisplay::start(WindowManager manager) {
   std::unique_ptr<VirtualDisplay> display(new VirtualDisplay());
-  int fds[2];
-  if (pipe(fds) != 0) return platform::fail("pipe failed");
+  auto pipe = owned_pipe();
+  if (!pipe) return platform::fail("pipe failed");
   // Xvfb writes the display number it chose to the descriptor, once it is ready. Without
   // -noreset it resets whenever its last client leaves (an xprop before openbox connects),
   // and a client connecting during the reset loses its connection.
-  display->xvfb_ = spawn(
-      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
-  close(fds[1]);
-  if (display->xvfb_ < 0) {
-    close(fds[0]);
-    return platform::fail("cannot start Xvfb");
-  }
+  display->xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe->write_end.get()), "-screen", "0", "1920x1080x24",
+                          "-nolisten", "tcp", "-noreset"});
+  pipe->write_end.close();
+  if (display->xvfb_ < 0) return platform::fail("cannot start Xvfb");
   std::string number;
-  pollfd pfd{fds[0], POLLIN, 0};
+  pollfd pfd{pipe->read_end.get(), POLLIN, 0};
   char c = 0;
-  while (poll(&pfd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
+  while (poll(&pfd, 1, 20000) > 0 && read(pipe->read_end.get(), &c, 1) == 1 && c != '\n') number += c;
+  pipe->read_end.close();
   if (number.empty()) return platform::fail("Xvfb did not report its display");
   display->name_ = ":" + number;
   setenv("DISPLAY", display->name_.c_str(), 1);

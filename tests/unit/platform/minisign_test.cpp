@@ -13,6 +13,7 @@
 #include "fakes/minisign_keys.hpp"
 #include "fakes/scratch_dir.hpp"
 #include "minro/build_settings.hpp"
+#include "platform/core/unique_fd.hpp"
 
 namespace minro::platform::minisign {
 namespace {
@@ -28,10 +29,8 @@ void write_file(const fs::path& path, std::string_view content) { std::ofstream(
 std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
 Result<> verify_on_disk(const PublicKey& key, const Signature& signature, const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY);
-  auto result = verify_file(key, signature, fd);
-  ::close(fd);
-  return result;
+  const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY));
+  return verify_file(key, signature, fd.get());
 }
 
 struct Minisign : ::testing::Test {
